@@ -1,0 +1,60 @@
+# SPDX-License-Identifier: MIT
+# Thin driver over CMake. `make demo` builds and runs the main program; `make test` builds and
+# runs every test; `make sanitize` and `make tsan` run the tests under sanitizers.
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+CMAKE ?= cmake
+# Debian packages the build and the tests need; `make deps` installs the missing ones.
+DEPS_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev
+
+# Optimised, with assertions kept: the tests check internal invariants.
+TEST_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+TSAN_FLAGS := -fsanitize=thread
+
+.PHONY: all deps build demo test sanitize tsan install clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(DEPS_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo=sudo; fi; \
+	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
+	fi
+
+build: deps
+	$(CMAKE) -S . -B build $(TEST_FLAGS)
+	$(CMAKE) --build build -j $(JOBS)
+
+demo: build
+	./build/examples/demo
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+sanitize: deps
+	$(CMAKE) -S . -B build-asan $(TEST_FLAGS) -DTAVIX_REGEX_SANITIZED=ON \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(ASAN_FLAGS)"
+	$(CMAKE) --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	$(CMAKE) -S . -B build-tsan $(TEST_FLAGS) -DTAVIX_REGEX_SANITIZED=ON \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
+	$(CMAKE) --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R _threads
+
+install: deps
+	$(CMAKE) -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DTAVIX_REGEX_BUILD_TESTS=OFF
+	$(CMAKE) --build build-release -j $(JOBS)
+	$(CMAKE) --install build-release
+
+clean:
+	rm -rf build build-asan build-tsan build-release

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// Build configuration of tavix regex: version, symbol export and the resource limits.
+// Every limit is a macro guarded by #ifndef, so a build can override it with -D; the library and
+// every program using its headers must be built with the same values.
+#ifndef TAVIX_REGEX_CONFIG_HPP
+#define TAVIX_REGEX_CONFIG_HPP
+
+#define TAVIX_REGEX_VERSION_MAJOR 0
+#define TAVIX_REGEX_VERSION_MINOR 1
+#define TAVIX_REGEX_VERSION_PATCH 0
+#define TAVIX_REGEX_VERSION_STRING "0.1.0"
+
+// The shared library is built with hidden visibility; only declarations marked with this macro
+// are exported. Applied to non-template functions and classes and to the class templates that
+// the library instantiates ahead of time.
+#if defined(__GNUC__)
+#define TAVIX_REGEX_DECL __attribute__((visibility("default")))
+#else
+#define TAVIX_REGEX_DECL
+#endif
+
+// Bytes in one block of the matcher's backtrack stack. Saved-state records are pushed into
+// blocks of this size; a search takes its first block from the process-wide block cache and
+// grows by whole blocks. Must be large enough for the biggest saved-state record.
+#ifndef TAVIX_REGEX_BLOCKSIZE
+#define TAVIX_REGEX_BLOCKSIZE 4096
+#endif
+
+// Extra backtrack-stack blocks one match or search call may add beyond its first block. It caps
+// the memory of one search at about TAVIX_REGEX_BLOCKSIZE * (TAVIX_REGEX_MAX_BLOCKS + 1) bytes;
+// a search that needs more stops with std::runtime_error "Regular expression too big".
+#ifndef TAVIX_REGEX_MAX_BLOCKS
+#define TAVIX_REGEX_MAX_BLOCKS 1024
+#endif
+
+// Free backtrack-stack blocks the process-wide block cache keeps for reuse; blocks returned
+// while the cache is full are freed at once.
+#ifndef TAVIX_REGEX_MAX_CACHE_BLOCKS
+#define TAVIX_REGEX_MAX_CACHE_BLOCKS 16
+#endif
+
+// State budget of one search over text whose iterators are not random access (the length of
+// the text cannot be measured cheaply). Past it the search stops with std::runtime_error
+// "Memory exhausted". Random-access searches compute their budget from pattern and text length.
+#ifndef TAVIX_REGEX_MAX_STATE_COUNT
+#define TAVIX_REGEX_MAX_STATE_COUNT 100000000
+#endif
+
+// Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
+// parser and the start-map analysis recurse once per level, so the limit keeps compiling a
+// hostile pattern such as 100000 opening parentheses inside a small thread stack; deeper
+// patterns fail with regex_error error_stack ("Out of stack space").
+#ifndef TAVIX_REGEX_MAX_NESTING_DEPTH
+#define TAVIX_REGEX_MAX_NESTING_DEPTH 200
+#endif
+
+#endif
