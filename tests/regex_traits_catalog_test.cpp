@@ -224,6 +224,7 @@ TYPED_TEST(catalog_test, unopenable_catalog_fails_and_caches_nothing)
 TYPED_TEST(catalog_test, failure_while_reading_closes_the_catalog_and_caches_nothing)
 {
     auto counters = std::make_shared<catalog_counters>();
+    const traits_type<TypeParam> global; // traits_for starts from the global locale's implementation
     for (int message : {5, 203, 305}) {
         const std::locale l = catalog_locale<TypeParam>({}, counters, message);
         const std::size_t entries = testing_only_traits_cache_size<TypeParam>();
