@@ -208,6 +208,12 @@ TYPED_TEST(catalog_test, unopenable_catalog_fails_and_caches_nothing)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unable to open message catalog: no-such-catalog");
     }
+    {
+        // Default construction takes the global locale, here one not cached yet.
+        const std::locale previous = std::locale::global(fresh);
+        EXPECT_THROW(traits_type<TypeParam>(), std::runtime_error);
+        std::locale::global(previous);
+    }
     // The failed imbue left the traits object as it was.
     EXPECT_EQ(&std::use_facet<std::messages<TypeParam>>(t.getloc()), &std::use_facet<std::messages<TypeParam>>(cached));
     EXPECT_EQ(testing_only_traits_cache_size<TypeParam>(), entries);
