@@ -84,6 +84,9 @@ long tell_too_big(std::FILE*)
     return (static_cast<long>(INT_MAX / sizeof(mapfile::pointer)) + 1) * page;
 }
 
+// What some file systems report as the length of a directory: a plausible size.
+long tell_small(std::FILE*) { return 100; }
+
 file_access_calls counting_calls()
 {
     file_access_calls c = testing_only_default_file_access_calls();
@@ -400,6 +403,8 @@ TEST_F(mapfile_test, unusable_files_behave_as_empty)
     no_tell.tell_file = tell_fails;
     file_access_calls too_big = counting_calls();
     too_big.tell_file = tell_too_big;
+    file_access_calls sane_length = counting_calls();
+    sane_length.tell_file = tell_small;
     tavix_test::make_dir(dir / "a_directory");
     const case_t cases[] = {
         {"missing file", counting_calls(), dir / "no_such_file"},
@@ -408,6 +413,7 @@ TEST_F(mapfile_test, unusable_files_behave_as_empty)
         {"length cannot be told", no_tell, good},
         {"more pages than the table may hold", too_big, good},
         {"a directory", counting_calls(), dir / "a_directory"},
+        {"a directory whose length looks plausible", sane_length, dir / "a_directory"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
