@@ -12,7 +12,8 @@ set logscale y
 set yrange [1:*]
 set ylabel "MB/s (log scale)"
 set grid ytics
-set xtics rotate by -35 scale 0
+set xtics rotate by 30 right scale 0 nomirror
+set bmargin 7
 set key outside right top vertical
 set title "Search throughput, counting all non-overlapping matches"
 columns = system("head -1 '" . datafile . "' | wc -w") + 0

@@ -15,6 +15,36 @@
 namespace tavix_bench {
 namespace {
 
+// Optional --cases= and --engines= lists (comma separated, exact names) narrow the whole run,
+// the count checks included; useful for profiling one engine on one case.
+struct selection {
+  std::vector<std::string> cases, engines;
+  static bool admits(const std::vector<std::string>& list, const std::string& name) {
+    if (list.empty()) return true;
+    for (const std::string& x : list)
+      if (x == name) return true;
+    return false;
+  }
+};
+selection g_selection;
+
+std::vector<std::string> split_list(const std::string& s) {
+  std::vector<std::string> out;
+  std::string::size_type at = 0;
+  while (at <= s.size() && !s.empty()) {
+    auto comma = s.find(',', at);
+    if (comma == std::string::npos) comma = s.size();
+    if (comma > at) out.push_back(s.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
+}
+
+bool selected(const engine& e, const bench_case& c) {
+  return e.supports(c) && selection::admits(g_selection.engines, e.name()) &&
+         selection::admits(g_selection.cases, c.name);
+}
+
 struct timed_cell {
   table* t;
   std::string case_name, engine_name;
@@ -32,7 +62,8 @@ class collector : public benchmark::ConsoleReporter {
       if (it == m_index.end()) continue;
       timed_cell& tc = it->second;
       cell& c = tc.t->cells[{tc.case_name, tc.engine_name}];
-      double per_op = r.real_accumulated_time / static_cast<double>(r.iterations);  // seconds
+      // CPU time: the machine may be shared, and every engine runs on this one thread.
+      double per_op = r.cpu_accumulated_time / static_cast<double>(r.iterations);  // seconds
       if (per_op <= 0) continue;
       double mb = static_cast<double>(tc.bytes) / per_op / 1e6;
       double us = per_op * 1e6;
@@ -68,16 +99,17 @@ std::map<std::pair<std::string, std::string>, compiled*> check(
   std::map<std::pair<std::string, std::string>, compiled*> ready;
   for (const auto& e : all_engines()) {
     bool used = false;
-    for (const bench_case& c : cases) used |= e->supports(c);
+    for (const bench_case& c : cases) used |= selected(*e, c);
     if (used) t.engines.push_back(e->name());
   }
   for (const bench_case& c : cases) {
+    if (!selection::admits(g_selection.cases, c.name)) continue;
     const corpus& text = get_corpus(c.where);
     const char* first = text.text.data();
     const char* last = first + text.text.size();
     std::map<std::string, std::unique_ptr<compiled>> objects;
     for (const auto& e : all_engines()) {
-      if (!e->supports(c)) continue;
+      if (!selected(*e, c)) continue;
       cell& x = t.cells[{c.name, e->name()}];
       x.supported = true;
       try {
@@ -162,8 +194,9 @@ void register_compiles(table& t, const table& searches, const std::vector<bench_
   for (const std::string& e : searches.engines)
     if (e.find("-iter") == std::string::npos) t.engines.push_back(e);
   t.cases = searches.cases;
-  for (const bench_case& c : cases) t.case_notes.push_back(std::to_string(c.pattern.size()) + " chars");
   for (const bench_case& c : cases) {
+    if (!selection::admits(g_selection.cases, c.name)) continue;
+    t.case_notes.push_back(std::to_string(c.pattern.size()) + " chars");
     for (const auto& e : all_engines()) {
       auto sc = searches.cells.find({c.name, e->name()});
       if (sc == searches.cells.end() || !sc->second.supported) continue;
@@ -214,6 +247,8 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::string markdown = take_option(args, "markdown");
   std::string chart = take_option(args, "chart_data");
+  g_selection.cases = split_list(take_option(args, "cases"));
+  g_selection.engines = split_list(take_option(args, "engines"));
   // A short default keeps the whole run within a few minutes; a slow engine still gets one full
   // pass over the corpus per benchmark.
   static char min_time[] = "--benchmark_min_time=0.1";
