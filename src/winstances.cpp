@@ -3,6 +3,7 @@
 // traits, instantiated once here so that programs using wregex link it instead of compiling it.
 // Holds no code of its own.
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/regex_replace.hpp>
 
 namespace tavix {
 
@@ -10,5 +11,8 @@ template class re_detail::basic_regex_creator<wchar_t, regex_traits<wchar_t>>;
 template class re_detail::basic_regex_parser<wchar_t, regex_traits<wchar_t>>;
 template class re_detail::basic_regex_implementation<wchar_t, regex_traits<wchar_t>>;
 template class basic_regex<wchar_t, regex_traits<wchar_t>>;
+
+// The formatters.
+TAVIX_REGEX_FORMATTERS(wchar_t, , )
 
 } // namespace tavix

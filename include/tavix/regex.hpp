@@ -14,5 +14,10 @@
 #include <tavix/regex/v4/c_regex_traits.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/regex_format.hpp>
+#include <tavix/regex/v4/regex_iterator.hpp>
+#include <tavix/regex/v4/regex_replace.hpp>
+#include <tavix/regex/v4/regex_grep.hpp>
+#include <tavix/regex/v4/regex_split.hpp>
 
 #endif
