@@ -17,6 +17,7 @@
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/mem_block_cache.hpp>
@@ -24,10 +25,6 @@
 #include <tavix/regex/v4/states.hpp>
 
 namespace tavix {
-
-template <class charT, class traits>
-class basic_regex;
-
 namespace re_detail {
 
 // Whether a match may begin with c according to a start map: for 8-bit characters the entry of
@@ -389,5 +386,23 @@ private:
 
 #include <tavix/regex/v4/perl_matcher_common.hpp>
 #include <tavix/regex/v4/perl_matcher_non_recursive.hpp>
+
+#include <string> // std::string and std::wstring iterators of the ready-built matchers
+
+namespace tavix {
+namespace re_detail {
+
+// The ready-built matchers, compiled into the library.
+extern template class TAVIX_REGEX_DECL perl_matcher<const char*, std::allocator<sub_match<const char*>>, regex_traits<char>>;
+extern template class TAVIX_REGEX_DECL
+    perl_matcher<std::string::const_iterator, std::allocator<sub_match<std::string::const_iterator>>, regex_traits<char>>;
+extern template class TAVIX_REGEX_DECL
+    perl_matcher<const wchar_t*, std::allocator<sub_match<const wchar_t*>>, regex_traits<wchar_t>>;
+extern template class TAVIX_REGEX_DECL perl_matcher<std::wstring::const_iterator,
+                                                    std::allocator<sub_match<std::wstring::const_iterator>>,
+                                                    regex_traits<wchar_t>>;
+
+} // namespace re_detail
+} // namespace tavix
 
 #endif
