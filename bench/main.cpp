@@ -289,7 +289,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::cout << '\n' << render(tables, false);
+  std::size_t disagreements = 0;
+  for (const table& t : tables)
+    for (const auto& kv : t.cells)
+      if (kv.second.supported && !kv.second.failed && !kv.second.agrees && !t.compile_times)
+        ++disagreements;
+  std::cout << '\n' << render(tables, false)
+            << (disagreements ? "count check: " + std::to_string(disagreements) +
+                                    " (case, engine) pairs disagree with the reference; not timed\n"
+                              : std::string("count check: every engine agrees on every case\n"));
   if (!markdown.empty()) {
     std::ofstream md(markdown);
     md << "# Benchmark results\n\n"
