@@ -725,7 +725,11 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 *pnull |= mask;
             break;
         case syntax_element_endmark:
-            if (static_cast<re_brace*>(state)->index == brace_independent) {
+            // The end of an independent sub-expression or of an assertion body: the body is
+            // done and matching goes on from elsewhere, so any character may follow.
+            if (static_cast<re_brace*>(state)->index == brace_independent
+                || static_cast<re_brace*>(state)->index == brace_positive_assert
+                || static_cast<re_brace*>(state)->index == brace_negative_assert) {
                 set_all_masks(l_map, mask);
                 if (pnull)
                     *pnull |= mask;
