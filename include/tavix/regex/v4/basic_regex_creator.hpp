@@ -752,14 +752,20 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             stop = false;
             break;
         case syntax_element_startmark:
-            // An independent sub-expression is walked into, past its leading jump; any other
-            // group's next (for an assertion: the jump over it) is followed.
-            if (static_cast<re_brace*>(state)->index == brace_independent)
+        {
+            // An independent sub-expression is walked into, past its leading jump. An assertion
+            // consumes nothing, so the walk resumes after its closing endmark; that endmark is
+            // then reached only from inside the body, where it means "the body is done".
+            const int index = static_cast<re_brace*>(state)->index;
+            if (index == brace_independent)
                 state = state->next.p->next.p;
+            else if (index == brace_positive_assert || index == brace_negative_assert)
+                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p;
             else
                 state = state->next.p;
             stop = false;
             break;
+        }
         default:
             state = state->next.p;
             stop = false;
