@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// The narrow POSIX-style C functions: regcompA, regexecA, regerrorA, regfreeA. Each compiled record
+// owns one heap-allocated expression; these functions are the only code that creates or destroys it.
+// Nothing thrown below ever crosses the C boundary: every failure becomes a return code, and no
+// answer is ever truncated into a buffer that is too small.
+#include <tavix/cregex.hpp>
+#include <tavix/regex/v4/error_type.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tavix {
+namespace re_detail {
+
+// Names of codes 0 to 15 as regerror reports them, indexed by code. Entries 14 and 15 are not the
+// constants whose values are 14 and 15 (REG_EEND, REG_ESIZE): the table is kept as callers of
+// this interface know it, and REG_NAMECODE looks names up in it.
+const char* const names[] = {
+    "REG_NOERROR", "REG_NOMATCH", "REG_BADPAT", "REG_ECOLLATE", "REG_ECTYPE",   //  0- 4
+    "REG_EESCAPE", "REG_ESUBREG", "REG_EBRACK", "REG_EPAREN",  "REG_EBRACE",    //  5- 9
+    "REG_BADBR",   "REG_ERANGE",  "REG_ESPACE", "REG_BADRPT",  "REG_EMPTY",     // 10-14
+    "REG_E_UNKNOWN",                                                            // 15
+};
+constexpr int name_count = 16;
+static_assert(sizeof(names) / sizeof(names[0]) == name_count, "one name per table index");
+
+// Names of codes 16 to 20, beyond the table: the constants that carry those values. No constant
+// has the value 16, so it has no name.
+const char* const late_names[] = {nullptr, "REG_EMPTY", "REG_ECOMPLEXITY", "REG_ESTACK",
+                                  "REG_E_UNKNOWN"};
+static_assert(sizeof(late_names) / sizeof(late_names[0])
+                  == regex_constants::error_count - name_count,
+              "one entry per code from 16 to the last code");
+
+namespace {
+
+const char* code_name(int code)
+{
+    if (code < 0 || code >= regex_constants::error_count)
+        return nullptr;
+    return code < name_count ? names[code] : late_names[code - name_count];
+}
+
+// Copies text with its terminating zero when all of it fits; returns the size it needs.
+regsize_t answer(const char* text, char* buf, regsize_t buf_size)
+{
+    const regsize_t len = std::strlen(text);
+    if (len < buf_size)
+        std::memcpy(buf, text, len + 1);
+    return len + 1;
+}
+
+} // namespace
+} // namespace re_detail
+
+extern "C" {
+
+regsize_t regerrorA(int code, const regex_tA* e, char* buf, regsize_t buf_size) noexcept
+{
+    if (buf == nullptr)
+        buf_size = 0;
+    if (code & REG_CODENAME) {
+        const char* name = re_detail::code_name(code & ~REG_CODENAME);
+        return name ? re_detail::answer(name, buf, buf_size) : 0;
+    }
+    if (code == REG_NAMECODE) {
+        if (e == nullptr || e->re_endp == nullptr)
+            return 0;
+        int index = 0;
+        for (int i = 0; i < re_detail::name_count; ++i) {
+            if (std::strcmp(e->re_endp, re_detail::names[i]) == 0) {
+                index = i;
+                break;
+            }
+        }
+        char text[5];
+        std::snprintf(text, sizeof text, "%d", index);
+        return re_detail::answer(text, buf, buf_size);
+    }
+    if (code >= 0 && code < regex_constants::error_count) {
+        const regex_constants::error_type c = static_cast<regex_constants::error_type>(code);
+        return re_detail::answer(re_detail::get_default_error_string(c), buf, buf_size);
+    }
+    if (buf_size != 0)
+        buf[0] = '\0';
+    return 0;
+}
+
+} // extern "C"
+} // namespace tavix
