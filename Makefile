@@ -5,7 +5,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
 # Debian packages the build and the tests need; `make deps` installs the missing ones.
-DEPS_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev
+DEPS_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libpcre2-dev
 
 # Optimised, with assertions kept: the tests check internal invariants.
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"

@@ -69,3 +69,89 @@ void regex_error::raise() const
 }
 
 } // namespace tavix
+
+// ---------------------------------------------------------------------------------------------
+// Matcher support: the option check and the backtrack-stack block cache. The cache is the only
+// process-wide state the matcher touches; its mutex is held for each list operation and for the
+// allocation or release that goes with it, which also keeps the allocation count exact.
+
+#include <new>
+#include <stdexcept>
+
+#include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/mem_block_cache.hpp>
+
+namespace tavix {
+namespace re_detail {
+
+void verify_options(regex_constants::syntax_option_type, match_flag_type mf)
+{
+    // Captures of every repetition cannot be kept while POSIX rules compare whole candidates.
+    if ((mf & regex_constants::match_extra) && (mf & regex_constants::match_posix))
+        throw std::logic_error("Usage Error: Can't mix regular expression captures with POSIX matching rules");
+}
+
+namespace {
+// Blocks obtained from operator new and not yet deleted; guarded by block_cache.mut.
+std::size_t allocated_blocks = 0;
+} // namespace
+
+mem_block_cache block_cache = {nullptr, 0, TAVIX_REGEX_STATIC_MUTEX_INIT};
+
+mem_block_cache::~mem_block_cache()
+{
+    while (next) {
+        mem_block_node* old = next;
+        next = next->next;
+        ::operator delete(old);
+        --allocated_blocks;
+    }
+    cached_blocks = 0;
+}
+
+void* mem_block_cache::get()
+{
+    scoped_static_mutex_lock g(mut);
+    if (next) {
+        mem_block_node* result = next;
+        next = next->next;
+        --cached_blocks;
+        return result;
+    }
+    void* result = ::operator new(TAVIX_REGEX_BLOCKSIZE);
+    ++allocated_blocks;
+    return result;
+}
+
+void mem_block_cache::put(void* p)
+{
+    scoped_static_mutex_lock g(mut);
+    if (cached_blocks >= TAVIX_REGEX_MAX_CACHE_BLOCKS) {
+        ::operator delete(p);
+        --allocated_blocks;
+    } else {
+        mem_block_node* old = static_cast<mem_block_node*>(p);
+        old->next = next;
+        next = old;
+        ++cached_blocks;
+    }
+}
+
+void* get_mem_block()
+{
+    return block_cache.get();
+}
+
+void put_mem_block(void* p)
+{
+    block_cache.put(p);
+}
+
+std::size_t testing_only_allocated_blocks()
+{
+    scoped_static_mutex_lock g(block_cache.mut);
+    return allocated_blocks;
+}
+
+} // namespace re_detail
+} // namespace tavix

@@ -8,5 +8,10 @@
 #include <tavix/regex/regex_info.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/regbase.hpp>
+#include <tavix/regex/v4/syntax_type.hpp>
+#include <tavix/regex/v4/regex_traits_defaults.hpp>
+#include <tavix/regex/v4/cpp_regex_traits.hpp>
+#include <tavix/regex/v4/c_regex_traits.hpp>
+#include <tavix/regex/v4/regex_traits.hpp>
 
 #endif

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// regex_traits, the traits class every shipped expression type uses, and regex_traits_wrapper,
+// through which the compiler, the matcher and the formatter reach a traits class. The wrapper
+// supplies the built-in defaults for the contract operations a traits class does not declare
+// (syntax roles, toi, case mapping, error texts); it never overrides ones the class has.
+#ifndef TAVIX_REGEX_V4_REGEX_TRAITS_HPP
+#define TAVIX_REGEX_V4_REGEX_TRAITS_HPP
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <tavix/regex/v4/cpp_regex_traits.hpp>
+#include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/regex_traits_defaults.hpp>
+#include <tavix/regex/v4/syntax_type.hpp>
+
+namespace tavix {
+
+template <class charT, class implementationT = cpp_regex_traits<charT>>
+class regex_traits : public implementationT {
+public:
+    regex_traits() : implementationT() {}
+};
+
+namespace re_detail {
+
+// Whether BaseT declares syntax_type(c); a traits class that does is taken to offer the whole
+// contract itself.
+template <class BaseT, class = void>
+struct has_syntax_type : std::false_type {};
+template <class BaseT>
+struct has_syntax_type<BaseT, std::void_t<decltype(std::declval<const BaseT&>().syntax_type(
+                                  std::declval<typename BaseT::char_type>()))>> : std::true_type {};
+
+template <class BaseT, bool complete = has_syntax_type<BaseT>::value>
+struct default_wrapper : public BaseT {
+    typedef typename BaseT::char_type char_type;
+
+    regex_constants::syntax_type syntax_type(char_type c) const { return get_default_syntax_type(c); }
+    regex_constants::escape_syntax_type escape_syntax_type(char_type c) const
+    {
+        return get_default_escape_syntax_type(c);
+    }
+    int toi(const char_type*& p1, const char_type* p2, int radix) const
+    {
+        return global_toi(p1, p2, radix, *this);
+    }
+    char_type tolower(char_type c) const { return global_lower(c); }
+    char_type toupper(char_type c) const { return global_upper(c); }
+    std::string error_string(regex_constants::error_type e) const { return get_default_error_string(e); }
+};
+
+template <class BaseT>
+struct default_wrapper<BaseT, true> : public BaseT {};
+
+} // namespace re_detail
+
+template <class BaseT>
+class regex_traits_wrapper : public re_detail::default_wrapper<BaseT> {
+public:
+    regex_traits_wrapper() {}
+};
+
+} // namespace tavix
+
+#endif
