@@ -59,19 +59,18 @@
 #define TAVIX_REG_WMAGIC_VALUE 0x54565257u
 
 #ifdef __cplusplus
+#include <tavix/regex/v4/match_flags.hpp> // match_flag_type, a 32-bit enumeration
 #define TAVIX_REG_NOEXCEPT noexcept
 namespace tavix {
-typedef ptrdiff_t regoff_t;
-typedef size_t regsize_t;
-typedef uint32_t reg_error_t;
-typedef uint32_t reg_match_flags_t;
+static_assert(sizeof(match_flag_type) == sizeof(uint32_t), "C view of regex_tA::eflags");
 #else
 #define TAVIX_REG_NOEXCEPT
+// The C view of tavix::match_flag_type: the same 32 bits, without the named values.
+typedef uint32_t match_flag_type;
+#endif
 typedef ptrdiff_t regoff_t;
 typedef size_t regsize_t;
 typedef uint32_t reg_error_t;
-typedef uint32_t reg_match_flags_t;
-#endif
 
 // A narrow expression record. A zeroed record, or one passed to regfreeA, is free; regcompA makes it
 // compiled; only the library writes its fields, except re_endp.
@@ -80,7 +79,7 @@ typedef struct regex_tA {
     size_t re_nsub;                // marked sub-expressions (groups) of the compiled expression
     const char* re_endp;           // caller's: pattern end under REG_USEENDP; name for REG_NAMECODE
     void* guts;                    // the owned expression object; opaque to callers
-    reg_match_flags_t eflags;      // match flags added to every execution (from REG_NEWLINE)
+    match_flag_type eflags;        // match flags added to every execution (from REG_NEWLINE)
 } regex_tA;
 
 // The wide record: the same fields over wchar_t, marked with TAVIX_REG_WMAGIC_VALUE.
@@ -89,7 +88,7 @@ typedef struct regex_tW {
     size_t re_nsub;
     const wchar_t* re_endp;
     void* guts;
-    reg_match_flags_t eflags;
+    match_flag_type eflags;
 } regex_tW;
 
 // Offsets in characters from the start of the searched buffer; -1 and -1 for a sub-expression
