@@ -13,5 +13,6 @@
 #include <tavix/regex/v4/cpp_regex_traits.hpp>
 #include <tavix/regex/v4/c_regex_traits.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
 
 #endif

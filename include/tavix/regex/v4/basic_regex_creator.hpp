@@ -1,0 +1,1033 @@
+// SPDX-License-Identifier: MIT
+// basic_regex_creator: the writing side of the compiler. It appends and inserts state records in
+// the raw storage of a regex_data, merges literal runs, turns parsed bracket expressions into
+// 256-entry tables or long sets, and finally links the program and runs every analysis (start
+// maps, repeat ids and kinds, look-behind widths, restart type, leading repeat). It never reads
+// pattern text; the parser derived from it does that.
+#ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
+#define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
+
+#include <cassert>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <tavix/regex/config.hpp>
+#include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/regbase.hpp>
+#include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/states.hpp>
+
+namespace tavix {
+namespace re_detail {
+
+// One element of a bracket expression: a character (second == 0) or a two-character collating
+// element.
+template <class charT>
+struct digraph : public std::pair<charT, charT> {
+    digraph() : std::pair<charT, charT>(charT(0), charT(0)) {}
+    digraph(charT c1) : std::pair<charT, charT>(c1, charT(0)) {}
+    digraph(charT c1, charT c2) : std::pair<charT, charT>(c1, c2) {}
+    digraph(const digraph&) = default;
+    digraph& operator=(const digraph&) = default;
+};
+
+// The accumulator a bracket expression is parsed into; append_set turns it into a state.
+template <class charT, class traits>
+class basic_char_set {
+public:
+    typedef digraph<charT> digraph_type;
+    typedef typename traits::char_class_type m_type;
+    typedef typename std::vector<digraph_type>::const_iterator list_iterator;
+
+    basic_char_set() : m_negate(false), m_has_digraphs(false), m_classes(0), m_empty(true) {}
+
+    void add_single(const digraph_type& s)
+    {
+        m_singles.push_back(s);
+        if (s.second)
+            m_has_digraphs = true;
+        m_empty = false;
+    }
+    // Ends that are collating elements are also kept as singles, so that the element itself
+    // matches even when the range comparison does not cover it.
+    void add_range(const digraph_type& first, const digraph_type& end)
+    {
+        m_ranges.push_back(first);
+        m_ranges.push_back(end);
+        if (first.second) {
+            m_has_digraphs = true;
+            add_single(first);
+        }
+        if (end.second) {
+            m_has_digraphs = true;
+            add_single(end);
+        }
+        m_empty = false;
+    }
+    void add_class(m_type m)
+    {
+        m_classes |= m;
+        m_empty = false;
+    }
+    void add_equivalent(const digraph_type& s)
+    {
+        m_equivalents.push_back(s);
+        if (s.second) {
+            m_has_digraphs = true;
+            add_single(s);
+        }
+        m_empty = false;
+    }
+    void negate() { m_negate = true; }
+
+    bool has_digraphs() const { return m_has_digraphs; }
+    bool is_negated() const { return m_negate; }
+    bool empty() const { return m_empty; } // negation alone leaves the set empty
+    m_type classes() const { return m_classes; }
+    list_iterator singles_begin() const { return m_singles.begin(); }
+    list_iterator singles_end() const { return m_singles.end(); }
+    list_iterator ranges_begin() const { return m_ranges.begin(); }
+    list_iterator ranges_end() const { return m_ranges.end(); }
+    list_iterator equivalents_begin() const { return m_equivalents.begin(); }
+    list_iterator equivalents_end() const { return m_equivalents.end(); }
+    std::size_t singles_count() const { return m_singles.size(); }
+    std::size_t ranges_count() const { return m_ranges.size() / 2; }
+    std::size_t equivalents_count() const { return m_equivalents.size(); }
+
+private:
+    std::vector<digraph_type> m_singles;     // in the order met
+    std::vector<digraph_type> m_ranges;      // consecutive (lower end, upper end) pairs
+    bool m_negate;
+    bool m_has_digraphs;                     // some element has a second character
+    m_type m_classes;                        // union of the class masks added
+    bool m_empty;
+    std::vector<digraph_type> m_equivalents; // equivalence classes
+};
+
+template <class charT, class traits>
+class basic_regex_creator {
+public:
+    typedef regex_constants::syntax_option_type flag_type;
+    typedef regex_traits_wrapper<traits> traits_type;
+    typedef typename traits::char_class_type m_type;
+    typedef std::basic_string<charT> string_type;
+    typedef basic_char_set<charT, traits> char_set_type;
+
+    explicit basic_regex_creator(regex_data<charT, traits>* data);
+
+    flag_type flags() const { return m_pdata->m_flags; }
+    void flags(flag_type f)
+    {
+        m_pdata->m_flags = f;
+        m_icase = (f & regex_constants::icase) != 0;
+    }
+
+    re_syntax_base* append_state(syntax_element_type t, std::size_t s = sizeof(re_syntax_base));
+    re_syntax_base* insert_state(std::ptrdiff_t pos, syntax_element_type t, std::size_t s = sizeof(re_syntax_base));
+    re_literal* append_literal(charT c);
+    // The emitted set record, or null when the set cannot be built (reversed range, empty
+    // collation key); the record is then left as the last state of an abandoned program.
+    re_syntax_base* append_set(const char_set_type& char_set);
+    void finalize(const charT* p1, const charT* p2);
+
+protected:
+    void init(flag_type f) { flags(f); }
+
+    std::ptrdiff_t getoffset(const void* addr) const
+    {
+        return static_cast<const unsigned char*>(addr) - static_cast<const unsigned char*>(m_pdata->m_data.data());
+    }
+    std::ptrdiff_t getoffset(const void* addr, const void* base) const
+    {
+        return static_cast<const unsigned char*>(addr) - static_cast<const unsigned char*>(base);
+    }
+    re_syntax_base* getaddress(std::ptrdiff_t off) const
+    {
+        return reinterpret_cast<re_syntax_base*>(static_cast<unsigned char*>(m_pdata->m_data.data()) + off);
+    }
+    re_syntax_base* getaddress(std::ptrdiff_t off, void* base) const
+    {
+        return reinterpret_cast<re_syntax_base*>(static_cast<unsigned char*>(base) + off);
+    }
+
+    regex_data<charT, traits>* m_pdata; // the program being built; owned by the caller
+    const traits_type& m_traits;        // *m_pdata->m_ptraits
+    re_syntax_base* m_last_state;       // appended or moved last; null before the first
+    bool m_icase;                       // case setting for folding characters now
+    unsigned m_repeater_id;             // next repeat id handed out by fixup_pointers
+    bool m_has_backrefs;                // a backref state has been appended
+    unsigned m_backrefs;                // bit n-1: group n (1 to 31) has closed
+    std::uint64_t m_bad_repeats;        // repeat ids 0-63 entered in the current start-map walk
+    m_type m_word_mask;
+    m_type m_mask_space;
+    m_type m_lower_mask;
+    m_type m_upper_mask;
+    m_type m_alpha_mask;
+
+private:
+    basic_regex_creator& operator=(const basic_regex_creator&) = delete;
+    basic_regex_creator(const basic_regex_creator&) = delete;
+
+    re_syntax_base* append_set(const char_set_type& char_set, std::true_type);  // narrow
+    re_syntax_base* append_set(const char_set_type& char_set, std::false_type); // any width
+    m_type effective_classes(const char_set_type& char_set) const;
+
+    void fixup_pointers(re_syntax_base* state);
+    void create_startmaps(re_syntax_base* state);
+    void create_startmap(re_syntax_base* state, unsigned char* l_map, unsigned int* pnull, unsigned char mask);
+    void set_all_masks(unsigned char* bits, unsigned char mask);
+    bool is_bad_repeat(re_syntax_base* pt);
+    void set_bad_repeat(re_syntax_base* pt);
+    syntax_element_type get_repeat_type(re_syntax_base* state);
+    int calculate_backstep(re_syntax_base* state);
+    unsigned get_restart_type(re_syntax_base* state);
+    void probe_leading_repeat(re_syntax_base* state);
+    bool long_set_has(charT c, const re_set_long<m_type>* set, bool icase) const;
+    void start_walk_budget()
+    {
+        m_bad_repeats = 0;
+        m_walk_steps = 0;
+    }
+
+    // The start-map walk recurses into the first branch of an alternation or repeat whose own
+    // map is not finished yet, and two such branches can meet again further on, so a hostile
+    // program (zero-width alternatives inside a repeat) can make the walk deep or exponential.
+    // Past either bound below the walk stops and answers "any character, and the empty text":
+    // a start map may only ever over-approximate, so this costs search speed, never a match.
+    static constexpr unsigned walk_depth_limit = TAVIX_REGEX_MAX_NESTING_DEPTH;
+    static constexpr std::size_t walk_step_limit = 1u << 14; // states visited by one walk
+    unsigned m_walk_depth;     // nesting of create_startmap calls now
+    std::size_t m_walk_steps;  // states visited by the current walk
+    std::size_t m_total_steps; // states visited by all walks of this compile
+    std::size_t m_total_limit; // bound on m_total_steps, proportional to the program size
+};
+
+template <class charT, class traits>
+basic_regex_creator<charT, traits>::basic_regex_creator(regex_data<charT, traits>* data)
+    : m_pdata(data), m_traits(*(data->m_ptraits)), m_last_state(nullptr), m_icase(false), m_repeater_id(0),
+      m_has_backrefs(false), m_backrefs(0), m_bad_repeats(0), m_walk_depth(0), m_walk_steps(0), m_total_steps(0),
+      m_total_limit(0)
+{
+    m_pdata->m_data.clear();
+    m_pdata->m_status = regex_constants::error_ok;
+    static const charT w = 'w';
+    static const charT s = 's';
+    static const charT l[5] = {'l', 'o', 'w', 'e', 'r'};
+    static const charT u[5] = {'u', 'p', 'p', 'e', 'r'};
+    static const charT a[5] = {'a', 'l', 'p', 'h', 'a'};
+    m_word_mask = m_traits.lookup_classname(&w, &w + 1);
+    m_mask_space = m_traits.lookup_classname(&s, &s + 1);
+    m_lower_mask = m_traits.lookup_classname(l, l + 5);
+    m_upper_mask = m_traits.lookup_classname(u, u + 5);
+    m_alpha_mask = m_traits.lookup_classname(a, a + 5);
+    assert(m_word_mask != 0);
+    assert(m_mask_space != 0);
+    assert(m_lower_mask != 0);
+    assert(m_upper_mask != 0);
+    assert(m_alpha_mask != 0);
+}
+
+template <class charT, class traits>
+re_syntax_base* basic_regex_creator<charT, traits>::append_state(syntax_element_type t, std::size_t s)
+{
+    if (t == syntax_element_backref)
+        m_has_backrefs = true;
+    m_pdata->m_data.align();
+    if (m_last_state)
+        m_last_state->next.i = std::ptrdiff_t(m_pdata->m_data.size()) - getoffset(m_last_state);
+    void* p = m_pdata->m_data.extend(s);
+    // Zeroed so that every field the parser does not set reads as 0, and dumps are deterministic.
+    std::memset(p, 0, s);
+    m_last_state = static_cast<re_syntax_base*>(p);
+    m_last_state->next.i = 0;
+    m_last_state->type = t;
+    return m_last_state;
+}
+
+template <class charT, class traits>
+re_syntax_base* basic_regex_creator<charT, traits>::insert_state(std::ptrdiff_t pos, syntax_element_type t,
+                                                                 std::size_t s)
+{
+    assert(m_last_state != nullptr);
+    assert(s % padding_size == 0);
+    m_pdata->m_data.align();
+    m_last_state->next.i = std::ptrdiff_t(m_pdata->m_data.size()) - getoffset(m_last_state);
+    const std::ptrdiff_t last_off = getoffset(m_last_state);
+    assert(pos >= 0 && pos <= last_off);
+    void* p = m_pdata->m_data.insert(std::size_t(pos), s);
+    std::memset(p, 0, s);
+    re_syntax_base* new_state = static_cast<re_syntax_base*>(p);
+    new_state->next.i = std::ptrdiff_t(s);
+    new_state->type = t;
+    m_last_state = getaddress(last_off + std::ptrdiff_t(s));
+    return new_state;
+}
+
+template <class charT, class traits>
+re_literal* basic_regex_creator<charT, traits>::append_literal(charT c)
+{
+    re_literal* result;
+    if (m_last_state == nullptr || m_last_state->type != syntax_element_literal) {
+        result = static_cast<re_literal*>(append_state(syntax_element_literal, sizeof(re_literal) + sizeof(charT)));
+        result->length = 1;
+        *reinterpret_cast<charT*>(result + 1) = m_traits.translate(c, m_icase);
+    } else {
+        const std::ptrdiff_t off = getoffset(m_last_state);
+        m_pdata->m_data.extend(sizeof(charT));
+        m_last_state = result = static_cast<re_literal*>(getaddress(off));
+        charT* characters = reinterpret_cast<charT*>(result + 1);
+        characters[result->length] = m_traits.translate(c, m_icase);
+        ++(result->length);
+    }
+    return result;
+}
+
+template <class charT, class traits>
+re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_type& char_set)
+{
+    return append_set(char_set, std::integral_constant<bool, sizeof(charT) == 1>());
+}
+
+// The class mask of a set; under icase a lower or upper class stands for both cases.
+template <class charT, class traits>
+typename basic_regex_creator<charT, traits>::m_type
+basic_regex_creator<charT, traits>::effective_classes(const char_set_type& char_set) const
+{
+    m_type m = char_set.classes();
+    if (m_icase && (((m & m_lower_mask) == m_lower_mask) || ((m & m_upper_mask) == m_upper_mask)))
+        m |= m_alpha_mask;
+    return m;
+}
+
+template <class charT, class traits>
+re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_type& char_set, std::true_type)
+{
+    if (char_set.has_digraphs())
+        return append_set(char_set, std::false_type());
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    re_set* result = static_cast<re_set*>(append_state(syntax_element_set, sizeof(re_set)));
+    const bool negate = char_set.is_negated();
+    std::memset(result->_map, 0, sizeof(result->_map));
+
+    for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first) {
+        const charT folded = m_traits.translate(first->first, m_icase);
+        for (unsigned i = 0; i < 256; ++i) {
+            if (m_traits.translate(static_cast<charT>(i), m_icase) == folded)
+                result->_map[i] = 1;
+        }
+    }
+
+    for (auto first = char_set.ranges_begin(); first != char_set.ranges_end(); first += 2) {
+        const charT c1 = m_traits.translate(first->first, m_icase);
+        const charT c2 = m_traits.translate((first + 1)->first, m_icase);
+        if (flags() & regex_constants::collate) {
+            const charT a1[2] = {c1, charT(0)};
+            const charT a2[2] = {c2, charT(0)};
+            const string_type s1 = m_traits.transform(a1, a1 + 1);
+            const string_type s2 = m_traits.transform(a2, a2 + 1);
+            if (s1 > s2)
+                return nullptr;
+            for (unsigned i = 0; i < 256; ++i) {
+                const charT a3[2] = {static_cast<charT>(i), charT(0)};
+                const string_type s3 = m_traits.transform(a3, a3 + 1);
+                if (s1 <= s3 && s3 <= s2)
+                    result->_map[i] = 1;
+            }
+        } else {
+            const unsigned lo = static_cast<uchar_type>(c1);
+            const unsigned hi = static_cast<uchar_type>(c2);
+            if (hi < lo)
+                return nullptr;
+            std::memset(result->_map + lo, 1, 1 + hi - lo);
+        }
+    }
+
+    const m_type m = effective_classes(char_set);
+    if (m != 0) {
+        for (unsigned i = 0; i < 256; ++i) {
+            if (m_traits.isctype(static_cast<charT>(i), m))
+                result->_map[i] = 1;
+        }
+    }
+
+    for (auto first = char_set.equivalents_begin(); first != char_set.equivalents_end(); ++first) {
+        assert(static_cast<charT>(0) == first->second);
+        const charT a1[2] = {first->first, charT(0)};
+        const string_type s = m_traits.transform_primary(a1, a1 + 1);
+        if (s.empty())
+            return nullptr;
+        for (unsigned i = 0; i < 256; ++i) {
+            const charT a2[2] = {static_cast<charT>(i), charT(0)};
+            if (m_traits.transform_primary(a2, a2 + 1) == s)
+                result->_map[i] = 1;
+        }
+    }
+
+    if (negate) {
+        for (unsigned i = 0; i < 256; ++i)
+            result->_map[i] = result->_map[i] ? 0 : 1;
+    }
+    return result;
+}
+
+template <class charT, class traits>
+re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_type& char_set, std::false_type)
+{
+    typedef re_set_long<m_type> set_type;
+    set_type* result = static_cast<set_type*>(append_state(syntax_element_long_set, sizeof(set_type)));
+    const std::ptrdiff_t offset = getoffset(result);
+    result->csingles = static_cast<unsigned>(char_set.singles_count());
+    result->cranges = static_cast<unsigned>(char_set.ranges_count());
+    result->cequivalents = static_cast<unsigned>(char_set.equivalents_count());
+    result->cclasses = effective_classes(char_set);
+    result->isnot = char_set.is_negated();
+    result->singleton = !char_set.has_digraphs();
+    // result is not used past this point: every extend below may move the storage.
+
+    auto write = [this](const string_type& s) {
+        charT* p = static_cast<charT*>(m_pdata->m_data.extend(sizeof(charT) * (s.size() + 1)));
+        std::copy(s.begin(), s.end(), p);
+        p[s.size()] = charT(0);
+    };
+    auto folded = [this](const digraph<charT>& d) {
+        string_type s(1, m_traits.translate(d.first, m_icase));
+        if (d.second)
+            s += m_traits.translate(d.second, m_icase);
+        return s;
+    };
+
+    // A single that is the zero character is written as two zeros: a reader takes a leading
+    // zero as that entry.
+    for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first)
+        write(folded(*first));
+
+    for (auto first = char_set.ranges_begin(); first != char_set.ranges_end(); first += 2) {
+        string_type s1 = folded(*first);
+        string_type s2 = folded(*(first + 1));
+        if (flags() & regex_constants::collate) {
+            // transform needs a zero after the range it reads.
+            const string_type k1 = s1, k2 = s2;
+            s1 = m_traits.transform(k1.c_str(), k1.c_str() + k1.size());
+            s2 = m_traits.transform(k2.c_str(), k2.c_str() + k2.size());
+            if (s1.empty())
+                s1 = string_type(1, charT(0));
+            if (s2.empty())
+                s2 = string_type(1, charT(0));
+        }
+        if (s1 > s2)
+            return nullptr;
+        write(s1);
+        write(s2);
+    }
+
+    for (auto first = char_set.equivalents_begin(); first != char_set.equivalents_end(); ++first) {
+        string_type k(1, first->first);
+        if (first->second)
+            k += first->second;
+        const string_type s = m_traits.transform_primary(k.c_str(), k.c_str() + k.size());
+        if (s.empty())
+            return nullptr;
+        write(s);
+    }
+
+    m_last_state = getaddress(offset);
+    return m_last_state;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* p2)
+{
+    append_state(syntax_element_match);
+    const std::ptrdiff_t len = p2 - p1;
+    m_pdata->m_expression_len = len;
+    charT* ps = static_cast<charT*>(m_pdata->m_data.extend(sizeof(charT) * (std::size_t(len) + 1)));
+    std::copy(p1, p2, ps);
+    ps[len] = charT(0);
+    m_pdata->m_expression = ps;
+    m_pdata->m_status = 0;
+    m_pdata->m_first_state = static_cast<re_syntax_base*>(m_pdata->m_data.data());
+    fixup_pointers(m_pdata->m_first_state);
+    create_startmaps(m_pdata->m_first_state);
+    std::memset(m_pdata->m_startmap, 0, sizeof(m_pdata->m_startmap));
+    m_pdata->m_can_be_null = 0;
+    start_walk_budget();
+    create_startmap(m_pdata->m_first_state, m_pdata->m_startmap, &(m_pdata->m_can_be_null), mask_both);
+    m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
+    probe_leading_repeat(m_pdata->m_first_state);
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::fixup_pointers(re_syntax_base* state)
+{
+    std::size_t count = 0;
+    while (state) {
+        ++count;
+        switch (state->type) {
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+            static_cast<re_repeat*>(state)->id = static_cast<int>(m_repeater_id++);
+            // fall through
+        case syntax_element_alt:
+            std::memset(static_cast<re_alt*>(state)->_map, 0, sizeof(static_cast<re_alt*>(state)->_map));
+            static_cast<re_alt*>(state)->can_be_null = 0;
+            // fall through
+        case syntax_element_jump:
+            static_cast<re_jump*>(state)->alt.p = getaddress(static_cast<re_jump*>(state)->alt.i, state);
+            break;
+        default:
+            break;
+        }
+        if (state->next.i)
+            state->next.p = getaddress(state->next.i, state);
+        else
+            state->next.p = nullptr;
+        state = state->next.p;
+    }
+    // Generous for any real program (a walk normally stops at the first consuming state), and
+    // linear in its size so that a hostile one cannot make finalisation run for ever.
+    m_total_limit = (std::size_t(1) << 21) + 64 * count;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::create_startmaps(re_syntax_base* state)
+{
+    const bool l_icase = m_icase;
+    std::vector<std::pair<bool, re_syntax_base*>> v;
+
+    while (state) {
+        switch (state->type) {
+        case syntax_element_toggle_case:
+            m_icase = static_cast<re_case*>(state)->icase;
+            break;
+        case syntax_element_alt:
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+            v.push_back(std::pair<bool, re_syntax_base*>(m_icase, state));
+            break;
+        case syntax_element_backstep: {
+            re_brace* b = static_cast<re_brace*>(state);
+            b->index = calculate_backstep(state->next.p);
+            if (b->index < 0) {
+                // A look-behind must have a fixed width.
+                if (m_pdata->m_status == 0)
+                    m_pdata->m_status = regex_constants::error_brack;
+                if (0 == (flags() & regex_constants::no_throw)) {
+                    m_icase = l_icase;
+                    throw regex_error(m_traits.error_string(regex_constants::error_brack),
+                                      regex_constants::error_brack, 0);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        state = state->next.p;
+    }
+
+    // Later states first, so that a walk reaching a state after its own finds that map done.
+    while (!v.empty()) {
+        m_icase = v.back().first;
+        state = v.back().second;
+        v.pop_back();
+        re_alt* pa = static_cast<re_alt*>(state);
+        start_walk_budget();
+        create_startmap(state->next.p, pa->_map, &pa->can_be_null, mask_next);
+        start_walk_budget();
+        create_startmap(pa->alt.p, pa->_map, &pa->can_be_null, mask_alt);
+        // The map is complete even when no character reached it (only zero-width or end-of-
+        // text paths): marking it lets later walks use it instead of walking the branches
+        // again, which is what keeps chains of such alternatives from being walked
+        // exponentially often.
+        pa->_map[0] |= mask_filled;
+        state->type = get_repeat_type(state);
+    }
+    m_icase = l_icase;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, unsigned char* l_map,
+                                                         unsigned int* pnull, unsigned char mask)
+{
+    auto add = [](unsigned char* map, unsigned i, unsigned char m) {
+        map[i] |= m;
+        map[0] |= mask_filled;
+    };
+    // Everything: the answer when the walk gives up, always a safe over-approximation.
+    auto give_up = [&](unsigned char* map) {
+        set_all_masks(map, mask);
+        if (pnull)
+            *pnull |= mask;
+    };
+
+    if (m_walk_depth >= walk_depth_limit) {
+        give_up(l_map);
+        return;
+    }
+    ++m_walk_depth;
+
+    unsigned char* const orig_map = l_map;
+    // A word assertion limits what may start after it to (non-)word characters; it is applied to
+    // the map when the walk ends, which is where a recursive walk past it would return.
+    bool clear_non_word = false;
+    bool clear_word = false;
+    int not_last_jump = 1; // 0 exactly at the state reached by a jump
+    bool l_icase = m_icase;
+
+    while (state) {
+        if (++m_walk_steps > walk_step_limit || ++m_total_steps > m_total_limit) {
+            give_up(l_map);
+            break;
+        }
+        bool stop = true;
+        bool restart = false; // continue as a fresh walk at state (a tail call)
+        switch (state->type) {
+        case syntax_element_toggle_case:
+            l_icase = static_cast<re_case*>(state)->icase;
+            state = state->next.p;
+            stop = false;
+            break;
+        case syntax_element_literal:
+            if (l_map) {
+                const charT first_char = *reinterpret_cast<charT*>(static_cast<re_literal*>(state) + 1);
+                for (unsigned i = 0; i < 256; ++i) {
+                    if (m_traits.translate(static_cast<charT>(i), l_icase) == first_char)
+                        add(l_map, i, mask);
+                }
+            }
+            break;
+        case syntax_element_end_line:
+            if (l_map) {
+                add(l_map, '\n', mask);
+                add(l_map, '\r', mask);
+                add(l_map, '\f', mask);
+                add(l_map, 0x85, mask);
+            }
+            if (pnull) {
+                // Only the can-be-null answer of what follows is wanted.
+                l_map = nullptr;
+                state = state->next.p;
+                restart = true;
+                stop = false;
+            }
+            break;
+        case syntax_element_backref:
+            if (pnull)
+                *pnull |= mask;
+            set_all_masks(l_map, mask);
+            break;
+        case syntax_element_wild:
+        case syntax_element_combining: // consumes a character, whatever follows
+            set_all_masks(l_map, mask);
+            break;
+        case syntax_element_match:
+            set_all_masks(l_map, mask);
+            if (pnull)
+                *pnull |= mask;
+            break;
+        case syntax_element_word_start:
+        case syntax_element_word_end:
+            if (l_map) {
+                if (state->type == syntax_element_word_start)
+                    clear_non_word = true;
+                else
+                    clear_word = true;
+            }
+            state = state->next.p;
+            restart = true;
+            stop = false;
+            break;
+        case syntax_element_buffer_end:
+            if (pnull)
+                *pnull |= mask;
+            break;
+        case syntax_element_long_set:
+            if (l_map) {
+                const re_set_long<m_type>* set = static_cast<const re_set_long<m_type>*>(state);
+                if (set->singleton) {
+                    for (unsigned i = 0; i < 256; ++i) {
+                        if (long_set_has(static_cast<charT>(i), set, l_icase))
+                            add(l_map, i, mask);
+                    }
+                } else {
+                    set_all_masks(l_map, mask);
+                }
+            }
+            break;
+        case syntax_element_set:
+            if (l_map) {
+                typedef typename std::make_unsigned<charT>::type uchar_type;
+                const re_set* set = static_cast<const re_set*>(state);
+                for (unsigned i = 0; i < 256; ++i) {
+                    const charT c = m_traits.translate(static_cast<charT>(i), l_icase);
+                    if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
+                        add(l_map, i, mask);
+                }
+            }
+            break;
+        case syntax_element_jump:
+            state = static_cast<re_jump*>(state)->alt.p;
+            not_last_jump = -1;
+            stop = false;
+            break;
+        case syntax_element_alt:
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep: {
+            re_alt* rp = static_cast<re_alt*>(state);
+            if (rp->_map[0] & mask_filled) {
+                if (l_map) {
+                    for (unsigned i = 0; i < 256; ++i) {
+                        if (rp->_map[i] & mask_both)
+                            add(l_map, i, mask);
+                    }
+                }
+                if (pnull && (rp->can_be_null & mask_both))
+                    *pnull |= mask;
+                break;
+            }
+            if (is_bad_repeat(state)) {
+                set_all_masks(l_map, mask);
+                break;
+            }
+            set_bad_repeat(state);
+            const bool walk_alt = state->type == syntax_element_alt
+                                  || static_cast<re_repeat*>(state)->min == 0 || not_last_jump == 0;
+            create_startmap(state->next.p, l_map, pnull, mask);
+            if (walk_alt) {
+                state = rp->alt.p;
+                restart = true;
+                stop = false;
+            }
+            break;
+        }
+        case syntax_element_soft_buffer_end:
+            if (l_map) {
+                add(l_map, '\n', mask);
+                add(l_map, '\r', mask);
+            }
+            if (pnull)
+                *pnull |= mask;
+            break;
+        case syntax_element_endmark:
+            if (static_cast<re_brace*>(state)->index == brace_independent) {
+                set_all_masks(l_map, mask);
+                if (pnull)
+                    *pnull |= mask;
+                break;
+            }
+            state = state->next.p;
+            stop = false;
+            break;
+        case syntax_element_startmark:
+            // An independent sub-expression is walked into, past its leading jump; any other
+            // group's next (for an assertion: the jump over it) is followed.
+            if (static_cast<re_brace*>(state)->index == brace_independent)
+                state = state->next.p->next.p;
+            else
+                state = state->next.p;
+            stop = false;
+            break;
+        default:
+            state = state->next.p;
+            stop = false;
+            break;
+        }
+        if (stop)
+            break;
+        if (restart) {
+            l_icase = m_icase;
+            not_last_jump = 1;
+        } else {
+            ++not_last_jump;
+        }
+    }
+
+    if (orig_map && (clear_non_word || clear_word)) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const bool is_word = m_traits.isctype(static_cast<charT>(i), m_word_mask);
+            if ((clear_non_word && !is_word) || (clear_word && is_word))
+                orig_map[i] &= static_cast<unsigned char>(~mask);
+        }
+    }
+    --m_walk_depth;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::set_all_masks(unsigned char* bits, unsigned char mask)
+{
+    if (bits) {
+        for (unsigned i = 0; i < 256; ++i)
+            bits[i] |= mask;
+        bits[0] |= mask_filled;
+    }
+}
+
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::is_bad_repeat(re_syntax_base* pt)
+{
+    switch (pt->type) {
+    case syntax_element_rep:
+    case syntax_element_dot_rep:
+    case syntax_element_char_rep:
+    case syntax_element_short_set_rep:
+    case syntax_element_long_set_rep: {
+        const int id = static_cast<re_repeat*>(pt)->id;
+        if (id < 0 || id >= 64)
+            return true; // ids past 64 are never recorded, so always count as entered
+        return (m_bad_repeats & (std::uint64_t(1) << id)) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::set_bad_repeat(re_syntax_base* pt)
+{
+    switch (pt->type) {
+    case syntax_element_rep:
+    case syntax_element_dot_rep:
+    case syntax_element_char_rep:
+    case syntax_element_short_set_rep:
+    case syntax_element_long_set_rep: {
+        const int id = static_cast<re_repeat*>(pt)->id;
+        if (id >= 0 && id < 64)
+            m_bad_repeats |= std::uint64_t(1) << id;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+template <class charT, class traits>
+syntax_element_type basic_regex_creator<charT, traits>::get_repeat_type(re_syntax_base* state)
+{
+    if (state->type == syntax_element_rep && state->next.p->next.p->next.p == static_cast<re_alt*>(state)->alt.p) {
+        switch (state->next.p->type) {
+        case syntax_element_wild:
+            return syntax_element_dot_rep;
+        case syntax_element_literal:
+            return syntax_element_char_rep;
+        case syntax_element_set:
+            return syntax_element_short_set_rep;
+        case syntax_element_long_set:
+            if (static_cast<re_set_long<m_type>*>(state->next.p)->singleton)
+                return syntax_element_long_set_rep;
+            break;
+        default:
+            break;
+        }
+    }
+    return state->type;
+}
+
+template <class charT, class traits>
+int basic_regex_creator<charT, traits>::calculate_backstep(re_syntax_base* state)
+{
+    int result = 0;
+    while (state) {
+        switch (state->type) {
+        case syntax_element_startmark: {
+            const int index = static_cast<re_brace*>(state)->index;
+            if (index == brace_positive_assert || index == brace_negative_assert) {
+                // A nested assertion is zero width: continue after its closing endmark.
+                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p;
+                continue;
+            }
+            if (index == brace_independent) {
+                state = state->next.p->next.p;
+                continue;
+            }
+            break;
+        }
+        case syntax_element_endmark: {
+            const int index = static_cast<re_brace*>(state)->index;
+            if (index == brace_positive_assert || index == brace_negative_assert)
+                return result;
+            break;
+        }
+        case syntax_element_literal: {
+            const unsigned length = static_cast<re_literal*>(state)->length;
+            if (length > unsigned(INT_MAX - result))
+                return -1;
+            result += static_cast<int>(length);
+            break;
+        }
+        case syntax_element_wild:
+        case syntax_element_set:
+            if (result == INT_MAX)
+                return -1;
+            result += 1;
+            break;
+        case syntax_element_long_set:
+            if (!static_cast<re_set_long<m_type>*>(state)->singleton || result == INT_MAX)
+                return -1;
+            result += 1;
+            break;
+        case syntax_element_backref:
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+        case syntax_element_combining:
+        case syntax_element_backstep:
+            return -1;
+        case syntax_element_jump:
+            // Only the first alternative is measured; the others are taken to match it.
+            state = static_cast<re_jump*>(state)->alt.p;
+            continue;
+        default:
+            break;
+        }
+        state = state->next.p;
+    }
+    return -1;
+}
+
+template <class charT, class traits>
+unsigned basic_regex_creator<charT, traits>::get_restart_type(re_syntax_base* state)
+{
+    while (state) {
+        switch (state->type) {
+        case syntax_element_startmark:
+        case syntax_element_endmark:
+            state = state->next.p;
+            continue;
+        case syntax_element_start_line:
+            return restart_line;
+        case syntax_element_word_start:
+            return restart_word;
+        case syntax_element_buffer_start:
+            return restart_buf;
+        case syntax_element_restart_continue:
+            return restart_continue;
+        default:
+            return restart_any;
+        }
+    }
+    return restart_any;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::probe_leading_repeat(re_syntax_base* state)
+{
+    while (state) {
+        switch (state->type) {
+        case syntax_element_startmark:
+            if (static_cast<re_brace*>(state)->index >= 0) {
+                state = state->next.p;
+                continue;
+            }
+            return;
+        case syntax_element_endmark:
+        case syntax_element_start_line:
+        case syntax_element_end_line:
+        case syntax_element_word_boundary:
+        case syntax_element_within_word:
+        case syntax_element_word_start:
+        case syntax_element_word_end:
+        case syntax_element_buffer_start:
+        case syntax_element_buffer_end:
+        case syntax_element_restart_continue:
+            state = state->next.p;
+            continue;
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+            if (!m_has_backrefs)
+                static_cast<re_repeat*>(state)->leading = true;
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+// Whether the one-character text c is in a singleton long set: the set-membership test the
+// matcher runs, specialised to a single character.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::long_set_has(charT c, const re_set_long<m_type>* set, bool icase) const
+{
+    const charT* p = reinterpret_cast<const charT*>(set + 1);
+    const charT col = m_traits.translate(c, icase);
+    // A stored string with a leading zero is the empty string (stored as two zeros).
+    auto read = [](const charT*& q) {
+        if (*q == 0) {
+            q += 2;
+            return string_type();
+        }
+        string_type s;
+        while (*q)
+            s += *q++;
+        ++q;
+        return s;
+    };
+    auto is_empty_key = [](const string_type& s) { return s.empty() || (s.size() == 1 && s[0] == 0); };
+    auto less_equal = [&](const string_type& a, const string_type& b) {
+        if (a.empty() && is_empty_key(b))
+            return true;
+        if (b.empty() && is_empty_key(a))
+            return true;
+        return a <= b;
+    };
+    bool hit = false;
+    for (unsigned i = 0; i < set->csingles && !hit; ++i) {
+        const string_type s = read(p);
+        if (s.empty())
+            hit = (col == 0);
+        else
+            hit = (s.size() == 1 && s[0] == col);
+    }
+    if (!hit && set->cranges) {
+        string_type key(1, col);
+        if (m_pdata->m_flags & regex_constants::collate) {
+            const charT a[2] = {col, charT(0)};
+            key = m_traits.transform(a, a + 1);
+        }
+        for (unsigned i = 0; i < set->cranges && !hit; ++i) {
+            const string_type lo = read(p);
+            const string_type hi = read(p);
+            hit = less_equal(lo, key) && less_equal(key, hi);
+        }
+    } else {
+        for (unsigned i = 0; i < set->cranges; ++i) {
+            read(p);
+            read(p);
+        }
+    }
+    if (!hit && set->cequivalents) {
+        const charT a[2] = {col, charT(0)};
+        const string_type key = m_traits.transform_primary(a, a + 1);
+        for (unsigned i = 0; i < set->cequivalents && !hit; ++i) {
+            const string_type e = read(p);
+            hit = (e.empty() ? is_empty_key(key) : e == key);
+        }
+    }
+    if (!hit && set->cclasses)
+        hit = m_traits.isctype(col, set->cclasses);
+    return set->isnot ? !hit : hit;
+}
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// The ready-built wide variants: the expression compiler for wchar_t with the locale-based
+// traits, instantiated once here so that programs using wregex link it instead of compiling it.
+// Holds no code of its own.
+#include <tavix/regex/v4/basic_regex.hpp>
+
+namespace tavix {
+
+template class re_detail::basic_regex_creator<wchar_t, regex_traits<wchar_t>>;
+template class re_detail::basic_regex_parser<wchar_t, regex_traits<wchar_t>>;
+template class re_detail::basic_regex_implementation<wchar_t, regex_traits<wchar_t>>;
+template class basic_regex<wchar_t, regex_traits<wchar_t>>;
+
+} // namespace tavix
