@@ -4,8 +4,12 @@
 // Nothing thrown below ever crosses the C boundary: every failure becomes a return code, and no
 // answer is ever truncated into a buffer that is too small.
 #include <tavix/cregex.hpp>
+#include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/match_results.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +36,51 @@ static_assert(sizeof(late_names) / sizeof(late_names[0])
                   == regex_constants::error_count - name_count,
               "one entry per code from 16 to the last code");
 
+// Compile options for the flags of regcompA/regcompW. REG_LITERAL replaces the syntax selector
+// rather than adding to it: added to basic's selector it would form the invalid selector 3.
+regex_constants::syntax_option_type posix_compile_options(int f)
+{
+    namespace rc = regex_constants;
+    rc::syntax_option_type o = (f & REG_PERLSYNTAX) ? rc::perl
+                               : (f & REG_EXTENDED) ? rc::extended
+                                                    : rc::basic;
+    if (f & REG_ICASE)
+        o |= rc::icase;
+    if (f & REG_NOSUB)
+        o |= rc::nosubs;
+    if (f & REG_LITERAL)
+        o = (o & ~rc::syntax_group_mask) | rc::literal;
+    if (f & REG_RAWRANGES)
+        o &= ~rc::collate;
+    if (f & REG_SETESCAPES)
+        o &= ~rc::no_escape_in_sets;
+    if (f & REG_NLALT)
+        o |= rc::newline_alternation;
+    return o;
+}
+
+match_flag_type posix_exec_flags(match_flag_type fixed, int eflags)
+{
+    if (eflags & REG_NOTBOL)
+        fixed |= regex_constants::match_not_bol;
+    if (eflags & REG_NOTEOL)
+        fixed |= regex_constants::match_not_eol;
+    return fixed;
+}
+
 namespace {
+
+typedef basic_regex<char> narrow_regex;
+
+bool is_compiled(const regex_tA* e)
+{
+    return e->re_magic == magic_value && e->guts != nullptr;
+}
+
+narrow_regex& owned(const regex_tA* e)
+{
+    return *static_cast<narrow_regex*>(e->guts);
+}
 
 const char* code_name(int code)
 {
@@ -54,6 +102,45 @@ regsize_t answer(const char* text, char* buf, regsize_t buf_size)
 } // namespace re_detail
 
 extern "C" {
+
+int regcompA(regex_tA* e, const char* ptr, int f) noexcept
+{
+    if (e == nullptr)
+        return REG_BADPAT;
+    const char* end = nullptr;
+    if (ptr != nullptr)
+        end = (f & REG_USEENDP) ? e->re_endp : ptr + std::strlen(ptr);
+    if (ptr == nullptr || end == nullptr || end < ptr) {
+        regfreeA(e);
+        return REG_BADPAT;
+    }
+    if (!re_detail::is_compiled(e)) {
+        e->guts = nullptr;
+        try {
+            e->guts = new re_detail::narrow_regex();
+        } catch (...) {
+            e->re_magic = 0;
+            return REG_ESPACE;
+        }
+    }
+    e->eflags = (f & REG_NEWLINE) ? regex_constants::match_not_dot_newline
+                                  : regex_constants::match_default;
+    e->re_magic = magic_value;
+    int result;
+    try {
+        re_detail::narrow_regex& re = re_detail::owned(e);
+        result = static_cast<int>(re.set_expression(ptr, end, re_detail::posix_compile_options(f)));
+        // A failed compile leaves no groups to count.
+        e->re_nsub = (result == 0 && re.mark_count() > 0) ? re.mark_count() - 1 : 0;
+    } catch (const regex_error& x) {
+        result = static_cast<int>(x.code());
+    } catch (...) {
+        result = static_cast<int>(REG_E_UNKNOWN);
+    }
+    if (result != 0)
+        regfreeA(e);
+    return result;
+}
 
 regsize_t regerrorA(int code, const regex_tA* e, char* buf, regsize_t buf_size) noexcept
 {
@@ -79,11 +166,30 @@ regsize_t regerrorA(int code, const regex_tA* e, char* buf, regsize_t buf_size) 
     }
     if (code >= 0 && code < regex_constants::error_count) {
         const regex_constants::error_type c = static_cast<regex_constants::error_type>(code);
+        if (e != nullptr && re_detail::is_compiled(e)) {
+            try {
+                const std::string text = re_detail::owned(e).get_traits().error_string(c);
+                return re_detail::answer(text.c_str(), buf, buf_size);
+            } catch (...) {
+                // The built-in text below is static and cannot fail.
+            }
+        }
         return re_detail::answer(re_detail::get_default_error_string(c), buf, buf_size);
     }
     if (buf_size != 0)
         buf[0] = '\0';
     return 0;
+}
+
+void regfreeA(regex_tA* e) noexcept
+{
+    if (e == nullptr)
+        return;
+    if (re_detail::is_compiled(e)) {
+        delete &re_detail::owned(e);
+        e->guts = nullptr;
+    }
+    e->re_magic = 0;
 }
 
 } // extern "C"

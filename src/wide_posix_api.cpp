@@ -4,13 +4,23 @@
 // Nothing thrown below ever crosses the C boundary, and no answer is truncated into a buffer
 // that is too small.
 #include <tavix/cregex.hpp>
+#include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/match_results.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace tavix {
 namespace re_detail {
+
+// Shared with the narrow set, defined in posix_api.cpp: the flag translations do not depend on
+// the character type.
+regex_constants::syntax_option_type posix_compile_options(int f);
+match_flag_type posix_exec_flags(match_flag_type fixed, int eflags);
 
 // The wide name table, entry for entry the narrow one (see posix_api.cpp for its two odd entries).
 const wchar_t* const wnames[] = {
@@ -30,6 +40,18 @@ static_assert(sizeof(late_wnames) / sizeof(late_wnames[0])
               "one entry per code from 16 to the last code");
 
 namespace {
+
+typedef basic_regex<wchar_t> wide_regex;
+
+bool is_compiled(const regex_tW* e)
+{
+    return e->re_magic == wmagic_value && e->guts != nullptr;
+}
+
+wide_regex& owned(const regex_tW* e)
+{
+    return *static_cast<wide_regex*>(e->guts);
+}
 
 const wchar_t* code_wname(int code)
 {
@@ -63,6 +85,44 @@ regsize_t wanswer(const char* text, wchar_t* buf, regsize_t buf_size)
 
 extern "C" {
 
+int regcompW(regex_tW* e, const wchar_t* ptr, int f) noexcept
+{
+    if (e == nullptr)
+        return REG_BADPAT;
+    const wchar_t* end = nullptr;
+    if (ptr != nullptr)
+        end = (f & REG_USEENDP) ? e->re_endp : ptr + std::wcslen(ptr);
+    if (ptr == nullptr || end == nullptr || end < ptr) {
+        regfreeW(e);
+        return REG_BADPAT;
+    }
+    if (!re_detail::is_compiled(e)) {
+        e->guts = nullptr;
+        try {
+            e->guts = new re_detail::wide_regex();
+        } catch (...) {
+            e->re_magic = 0;
+            return REG_ESPACE;
+        }
+    }
+    e->eflags = (f & REG_NEWLINE) ? regex_constants::match_not_dot_newline
+                                  : regex_constants::match_default;
+    e->re_magic = wmagic_value;
+    int result;
+    try {
+        re_detail::wide_regex& re = re_detail::owned(e);
+        result = static_cast<int>(re.set_expression(ptr, end, re_detail::posix_compile_options(f)));
+        e->re_nsub = (result == 0 && re.mark_count() > 0) ? re.mark_count() - 1 : 0;
+    } catch (const regex_error& x) {
+        result = static_cast<int>(x.code());
+    } catch (...) {
+        result = static_cast<int>(REG_E_UNKNOWN);
+    }
+    if (result != 0)
+        regfreeW(e);
+    return result;
+}
+
 regsize_t regerrorW(int code, const regex_tW* e, wchar_t* buf, regsize_t buf_size) noexcept
 {
     if (buf == nullptr)
@@ -87,11 +147,30 @@ regsize_t regerrorW(int code, const regex_tW* e, wchar_t* buf, regsize_t buf_siz
     }
     if (code >= 0 && code < regex_constants::error_count) {
         const regex_constants::error_type c = static_cast<regex_constants::error_type>(code);
+        if (e != nullptr && re_detail::is_compiled(e)) {
+            try {
+                const std::string text = re_detail::owned(e).get_traits().error_string(c);
+                return re_detail::wanswer(text.c_str(), buf, buf_size);
+            } catch (...) {
+                // The built-in text below is static and cannot fail.
+            }
+        }
         return re_detail::wanswer(re_detail::get_default_error_string(c), buf, buf_size);
     }
     if (buf_size != 0)
         buf[0] = L'\0';
     return 0;
+}
+
+void regfreeW(regex_tW* e) noexcept
+{
+    if (e == nullptr)
+        return;
+    if (re_detail::is_compiled(e)) {
+        delete &re_detail::owned(e);
+        e->guts = nullptr;
+    }
+    e->re_magic = 0;
 }
 
 } // extern "C"
