@@ -197,12 +197,50 @@ static void test_buffer_rules(void)
     CHECK(buf[0] == 'x');
 }
 
+
+// ---- compile and free ---------------------------------------------------------------------------
+
+static void test_compile_and_free(void)
+{
+    regex_tA e;
+    regex_tW we;
+    memset(&e, 0, sizeof e);
+    memset(&we, 0, sizeof we);
+
+    CHECK_EQ_LONG(regcompA(&e, "(a)(b)?", REG_EXTENDED), 0);
+    CHECK(e.re_magic == TAVIX_REG_MAGIC_VALUE && e.guts != NULL);
+    CHECK_EQ_LONG(e.re_nsub, 2);
+    CHECK_EQ_LONG(regcompA(&e, "(a)", REG_EXTENDED | REG_NOSUB), 0); // recompiled in place
+    CHECK_EQ_LONG(e.re_nsub, 0);
+    regfreeA(&e);
+    CHECK(e.re_magic == 0);
+    regfreeA(&e); // a second free finds no marker
+
+    CHECK_EQ_LONG(regcompW(&we, L"(x)(y)(z)", REG_PERLSYNTAX), 0);
+    CHECK(we.re_magic == TAVIX_REG_WMAGIC_VALUE);
+    CHECK_EQ_LONG(we.re_nsub, 3);
+    regfreeW(&we);
+    CHECK(we.re_magic == 0);
+
+    // A failed compile frees the record and its code describes itself.
+    char buf[64];
+    int rc = regcompA(&e, "a(", REG_EXTENDED);
+    CHECK_EQ_LONG(rc, REG_EPAREN);
+    CHECK(e.re_magic == 0);
+    CHECK(regerrorA(rc, &e, buf, sizeof buf) > 0 && strcmp(buf, "Unmatched ( or \\(") == 0);
+    CHECK(regerrorA(rc | REG_CODENAME, &e, buf, sizeof buf) > 0 && strcmp(buf, "REG_EPAREN") == 0);
+    CHECK_EQ_LONG(regcompA(&e, "", REG_EXTENDED), REG_EMPTY);
+    CHECK_EQ_LONG(regcompW(&we, L"[a", REG_EXTENDED), REG_EBRACK);
+    CHECK(we.re_magic == 0);
+}
+
 int main(void)
 {
     test_code_names();
     test_name_codes();
     test_messages();
     test_buffer_rules();
+    test_compile_and_free();
     if (failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", failures);
         return 1;
