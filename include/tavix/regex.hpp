@@ -14,5 +14,10 @@
 #include <tavix/regex/v4/c_regex_traits.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/sub_match.hpp>
+#include <tavix/regex/v4/match_results.hpp>
+#include <tavix/regex/v4/regex_search.hpp>
+#include <tavix/regex/v4/regex_match.hpp>
 
 #endif

@@ -1,0 +1,408 @@
+// SPDX-License-Identifier: MIT
+// perl_matcher: runs one compiled expression over one text range for a regex_match or
+// regex_search call (or a run of find calls for the iteration algorithms). It reads the program
+// only; its backtrack stack lives in blocks from the process-wide block cache and every block goes
+// back there on every exit, exceptions included. A matcher belongs to one thread and is never
+// copied.
+#ifndef TAVIX_REGEX_V4_PERL_MATCHER_HPP
+#define TAVIX_REGEX_V4_PERL_MATCHER_HPP
+
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include <tavix/regex/config.hpp>
+#include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_results.hpp>
+#include <tavix/regex/v4/mem_block_cache.hpp>
+#include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/states.hpp>
+
+namespace tavix {
+namespace re_detail {
+
+// Whether a match may begin with c according to a start map: for 8-bit characters the entry of
+// the unsigned byte, for wider ones any value outside 0..255 passes.
+template <class charT>
+inline bool can_start(charT c, const unsigned char* map, unsigned char mask)
+{
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    const uchar_type u = static_cast<uchar_type>(c);
+    if (sizeof(charT) > 1 && u > 0xFF)
+        return true;
+    return (map[static_cast<unsigned char>(u)] & mask) != 0;
+}
+
+// Tests the long set at next; returns next when it does not match, else the position after the
+// matched text (several characters for a multi-character collating element).
+template <class iterator, class charT, class traits_type, class char_classT>
+iterator re_is_set_member(iterator next, iterator last, const re_set_long<char_classT>* set_,
+                          const regex_data<charT, traits_type>& e, bool icase);
+
+// Iteration counter of one general repeat. Counters form a chain from the matcher's next_count,
+// innermost first; each lives inside a saved_repeater record, so unwinding that record restores
+// the count that belonged to the iteration being abandoned.
+template <class BidiIterator>
+class repeater_count {
+public:
+    // The sentinel at the bottom of the chain.
+    explicit repeater_count(repeater_count** s) : stack(s), next(nullptr), state_id(-1), count(0), start_pos() {}
+
+    // Links itself in as the innermost counter. A repeat re-entered while counters of repeats
+    // nested in it are innermost takes over its own earlier count.
+    repeater_count(int i, repeater_count** s, BidiIterator start)
+        : stack(s), next(*s), state_id(i), count(0), start_pos(start)
+    {
+        *stack = this;
+        if (next && state_id <= next->state_id) {
+            const repeater_count* p = next;
+            while (p && p->state_id != state_id)
+                p = p->next;
+            if (p) {
+                count = p->count;
+                start_pos = p->start_pos;
+            }
+        }
+    }
+    ~repeater_count() { *stack = next; }
+    repeater_count(const repeater_count&) = delete;
+    repeater_count& operator=(const repeater_count&) = delete;
+
+    int get_id() const { return state_id; }
+    std::size_t get_count() const { return count; }
+    std::size_t operator++() { return ++count; }
+
+    // An iteration that consumed nothing ends the looping: the count jumps to max.
+    bool check_null_repeat(const BidiIterator& pos, std::size_t max)
+    {
+        const bool result = count != 0 && pos == start_pos;
+        if (result)
+            count = max;
+        else
+            start_pos = pos;
+        return result;
+    }
+
+private:
+    repeater_count** stack;  // the matcher's next_count
+    repeater_count* next;    // the counter that was innermost before this one
+    int state_id;            // repeat id; -1 for the sentinel
+    std::size_t count;       // iterations taken
+    BidiIterator start_pos;  // where the latest iteration began
+};
+
+// Kinds of backtrack-stack records; they index the unwind table. state_kind_case_change
+// restores the case mode on backtracking over a case switch.
+enum saved_state_kind {
+    state_kind_end = 0,                    // bottom sentinel of the first block
+    state_kind_paren = 1,                  // saved_matched_paren
+    state_kind_recursion_stopper = 2,      // start of a run of the state loop
+    state_kind_assertion = 3,              // saved_assertion
+    state_kind_alt = 4,                    // saved_position: the other branch
+    state_kind_repeater_counter = 5,       // saved_repeater
+    state_kind_extra_block = 6,            // saved_extra_block, top of every further block
+    state_kind_greedy_single_repeat = 7,   // saved_single_repeat, all four kinds
+    state_kind_slow_dot_repeat = 8,        // saved_single_repeat
+    state_kind_fast_dot_repeat = 9,        // saved_single_repeat
+    state_kind_char_repeat = 10,           // saved_single_repeat
+    state_kind_short_set_repeat = 11,      // saved_single_repeat
+    state_kind_long_set_repeat = 12,       // saved_single_repeat
+    state_kind_non_greedy_repeat = 13,     // saved_position: the repeat's body
+    state_kind_case_change = 14,           // saved_case_change
+    state_kind_count = 15                  // number of kinds; not a kind
+};
+
+struct saved_state {
+    explicit saved_state(unsigned i) : id(i) {}
+    unsigned int id; // saved_state_kind
+};
+
+template <class BidiIterator>
+struct saved_matched_paren : public saved_state {
+    saved_matched_paren(int i, const sub_match<BidiIterator>& s) : saved_state(state_kind_paren), index(i), sub(s) {}
+    int index;                   // capture number, never 0
+    sub_match<BidiIterator> sub; // the capture's value before the group was entered
+};
+
+template <class BidiIterator>
+struct saved_position : public saved_state {
+    saved_position(const re_syntax_base* ps, BidiIterator pos, unsigned i) : saved_state(i), pstate(ps), position(pos) {}
+    const re_syntax_base* pstate; // where matching resumes
+    BidiIterator position;
+};
+
+template <class BidiIterator>
+struct saved_assertion : public saved_position<BidiIterator> {
+    saved_assertion(bool p, const re_syntax_base* ps, BidiIterator pos)
+        : saved_position<BidiIterator>(ps, pos, state_kind_assertion), positive(p)
+    {
+    }
+    bool positive;
+};
+
+template <class BidiIterator>
+struct saved_repeater : public saved_state {
+    saved_repeater(int i, repeater_count<BidiIterator>** s, BidiIterator start)
+        : saved_state(state_kind_repeater_counter), count(i, s, start)
+    {
+    }
+    repeater_count<BidiIterator> count;
+};
+
+struct saved_extra_block : public saved_state {
+    saved_extra_block(saved_state* b, saved_state* e) : saved_state(state_kind_extra_block), base(b), end(e) {}
+    saved_state* base; // start of the previous block
+    saved_state* end;  // top of the stack in the previous block
+};
+
+template <class BidiIterator>
+struct saved_single_repeat : public saved_state {
+    saved_single_repeat(std::size_t c, const re_repeat* r, BidiIterator lp, unsigned i)
+        : saved_state(i), count(c), rep(r), last_position(lp)
+    {
+    }
+    std::size_t count;          // repetitions taken
+    const re_repeat* rep;
+    BidiIterator last_position; // text position after those repetitions
+};
+
+struct saved_case_change : public saved_state {
+    explicit saved_case_change(bool c) : saved_state(state_kind_case_change), icase(c) {}
+    bool icase; // the case mode before the switch
+};
+
+constexpr std::size_t cmax(std::size_t a, std::size_t b) { return a > b ? a : b; }
+
+// Record placement in a stack block: every record is rounded up to the strictest alignment among
+// the record types, so records laid down one below the other from the aligned top of a block
+// are all aligned.
+template <class BidiIterator>
+struct stack_layout {
+    static constexpr std::size_t align
+        = cmax(alignof(saved_matched_paren<BidiIterator>),
+               cmax(alignof(saved_assertion<BidiIterator>),
+                    cmax(alignof(saved_repeater<BidiIterator>),
+                         cmax(alignof(saved_single_repeat<BidiIterator>), alignof(saved_extra_block)))));
+    template <class T>
+    static constexpr std::size_t size_of()
+    {
+        return (sizeof(T) + align - 1) / align * align;
+    }
+    static constexpr std::size_t largest = cmax(
+        size_of<saved_matched_paren<BidiIterator>>(),
+        cmax(size_of<saved_assertion<BidiIterator>>(),
+             cmax(size_of<saved_repeater<BidiIterator>>(), size_of<saved_single_repeat<BidiIterator>>())));
+
+    static_assert(align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from operator new");
+    static_assert(TAVIX_REGEX_BLOCKSIZE % align == 0, "the top of a block must be aligned");
+    static_assert(TAVIX_REGEX_BLOCKSIZE >= size_of<saved_extra_block>() + size_of<saved_state>() + largest,
+                  "a block must hold its link record and at least one more record");
+};
+
+// Scope of one match or find call's stack: takes the first block and places the bottom sentinel
+// at its top; gives the block back on every exit. The stack must have been unwound down to the
+// sentinel by then, so that no extra block is still chained.
+template <class BidiIterator>
+class save_state_init {
+public:
+    save_state_init(saved_state** base, saved_state** end) : stack(base)
+    {
+        *base = static_cast<saved_state*>(get_mem_block());
+        void* top = reinterpret_cast<char*>(*base) + TAVIX_REGEX_BLOCKSIZE
+                    - stack_layout<BidiIterator>::template size_of<saved_state>();
+        *end = ::new (top) saved_state(state_kind_end);
+    }
+    ~save_state_init()
+    {
+        put_mem_block(*stack);
+        *stack = nullptr;
+    }
+    save_state_init(const save_state_init&) = delete;
+    save_state_init& operator=(const save_state_init&) = delete;
+
+private:
+    saved_state** stack;
+};
+
+template <class BidiIterator, class Allocator, class traits>
+class perl_matcher {
+public:
+    typedef typename traits::char_type char_type;
+    typedef perl_matcher<BidiIterator, Allocator, traits> self_type;
+    typedef bool (self_type::*matcher_proc_type)();
+    typedef bool (self_type::*unwind_proc_type)(bool);
+    typedef typename traits::char_class_type char_class_type;
+    typedef typename std::iterator_traits<BidiIterator>::difference_type difference_type;
+    typedef match_results<BidiIterator, Allocator> results_type;
+    typedef basic_regex<char_type, traits> regex_type;
+    typedef regex_traits_wrapper<traits> traits_type;
+    typedef re_detail::stack_layout<BidiIterator> layout;
+
+    // Throws std::invalid_argument when e has no usable program.
+    perl_matcher(BidiIterator first, BidiIterator end, results_type& what, const regex_type& e, match_flag_type f);
+    perl_matcher(const perl_matcher&) = delete;
+    perl_matcher& operator=(const perl_matcher&) = delete;
+
+    bool match() { return match_imp(); }
+    bool find() { return find_imp(); }
+    void setf(match_flag_type f) { m_match_flags |= f; }
+    void unsetf(match_flag_type f) { m_match_flags &= ~f; }
+
+private:
+    static const traits_type& checked_traits(const regex_type& e);
+    void construct_init(const regex_type& e, match_flag_type f);
+    void estimate_max_state_count();
+
+    bool match_imp();
+    bool find_imp();
+    bool match_prefix();
+    bool find_restart_any();
+    bool find_restart_word();
+    bool find_restart_line();
+    bool find_restart_buf();
+    bool find_restart_lit();
+
+    // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
+    bool match_all_states();
+    bool unwind(bool have_match);
+    void unwind_all();
+    void extend_stack();
+    template <class T, class... Args>
+    T* push_record(Args&&... args);
+    template <class T>
+    void pop_record(T* p);
+    void push_matched_paren(int index, const sub_match<BidiIterator>& sub);
+    void push_recursion_stopper();
+    void push_assertion(const re_syntax_base* ps, bool positive);
+    void push_alt(const re_syntax_base* ps);
+    void push_repeater_count(int i, repeater_count<BidiIterator>** s);
+    void push_single_repeat(std::size_t c, const re_repeat* r, BidiIterator last_position, unsigned id);
+    void push_non_greedy_repeat(const re_syntax_base* ps);
+    void push_case_change(bool c);
+    void destroy_single_repeat();
+
+    bool unwind_end(bool);
+    bool unwind_paren(bool);
+    bool unwind_recursion_stopper(bool);
+    bool unwind_assertion(bool);
+    bool unwind_alt(bool);
+    bool unwind_repeater_counter(bool);
+    bool unwind_extra_block(bool);
+    bool unwind_greedy_single_repeat(bool);
+    bool unwind_slow_dot_repeat(bool);
+    bool unwind_fast_dot_repeat(bool);
+    bool unwind_char_repeat(bool);
+    bool unwind_short_set_repeat(bool);
+    bool unwind_long_set_repeat(bool);
+    bool unwind_non_greedy_repeat(bool);
+    bool unwind_case_change(bool);
+    template <class one_rep>
+    bool unwind_take_more(bool have_match, one_rep matches);
+
+    // Single-state matchers (perl_matcher_common.hpp) and repeats (perl_matcher_non_recursive.hpp).
+    bool match_startmark();
+    bool match_endmark();
+    bool match_literal();
+    bool match_start_line();
+    bool match_end_line();
+    bool match_wild();
+    bool match_match();
+    bool match_word_boundary();
+    bool match_within_word();
+    bool match_word_start();
+    bool match_word_end();
+    bool match_buffer_start();
+    bool match_buffer_end();
+    bool match_backref();
+    bool match_long_set();
+    bool match_set();
+    bool match_jump();
+    bool match_alt();
+    bool match_rep();
+    bool match_combining();
+    bool match_soft_buffer_end();
+    bool match_restart_continue();
+    bool match_dot_repeat_fast();
+    bool match_dot_repeat_slow();
+    bool match_char_repeat();
+    bool match_set_repeat();
+    bool match_long_set_repeat();
+    bool match_backstep();
+    bool match_assert_backref();
+    bool match_toggle_case();
+    template <class one_rep>
+    bool match_single_repeat(one_rep matches, unsigned non_greedy_id);
+    bool finish_single_repeat(std::size_t count, const re_repeat* rep, unsigned non_greedy_id);
+
+    // Character tests shared by single states and repeats.
+    bool wild_matches(const re_dot* dot, char_type c) const;
+    bool is_word(char_type c) const { return traits_inst.isctype(c, m_word_mask); }
+    bool at_text_start() const { return position == base && !(m_match_flags & regex_constants::match_prev_avail); }
+    bool effective_greedy(const re_repeat* rep) const
+    {
+        return rep->greedy && (!(m_match_flags & regex_constants::match_any) || m_independent);
+    }
+    bool continuation_possible(const re_repeat* rep) const
+    {
+        return position == last ? (rep->can_be_null & mask_alt) != 0 : can_start(*position, rep->_map, mask_alt);
+    }
+
+    results_type& m_result;                       // receives the final result
+    std::unique_ptr<results_type> m_temp_match;   // POSIX only: where candidates are built
+    results_type* m_presult;                      // where captures are written while matching
+    BidiIterator base;                            // start of the text
+    BidiIterator last;                            // end of the text
+    BidiIterator position;                        // current position
+    BidiIterator restart;                         // where scanning resumes after a failed attempt
+    BidiIterator search_base;                     // where the current search began
+    const regex_type& re;
+    const traits_type& traits_inst;
+    const re_syntax_base* pstate;                 // next state; null when this run is done
+    match_flag_type m_match_flags;
+    std::ptrdiff_t state_count;                   // states executed in this call
+    std::ptrdiff_t max_state_count;               // the bound on state_count
+    bool icase;                                   // current case mode, for every translate call
+    bool m_has_partial_match;                     // the text ran out during this attempt
+    bool m_has_found_match;                       // this attempt found a full match
+    bool m_independent;                           // inside an independent sub-expression
+    repeater_count<BidiIterator>* next_count;     // innermost general-repeat counter
+    repeater_count<BidiIterator> rep_obj;         // sentinel at the bottom of the counter chain
+    char_class_type m_word_mask;                  // class mask of "w"
+    unsigned char match_any_mask;                 // 3, or 2 under match_not_dot_newline
+    saved_state* m_stack_base;                    // start of the current stack block
+    saved_state* m_backup_state;                  // top record of the backtrack stack
+    bool m_recursive_result;                      // outcome carried through unwinding
+    unsigned used_block_count;                    // extra blocks this call may still obtain
+};
+
+} // namespace re_detail
+} // namespace tavix
+
+#include <tavix/regex/v4/perl_matcher_common.hpp>
+#include <tavix/regex/v4/perl_matcher_non_recursive.hpp>
+
+#include <string> // std::string and std::wstring iterators of the ready-built matchers
+
+namespace tavix {
+namespace re_detail {
+
+// The ready-built matchers, compiled into the library.
+extern template class TAVIX_REGEX_DECL perl_matcher<const char*, std::allocator<sub_match<const char*>>, regex_traits<char>>;
+extern template class TAVIX_REGEX_DECL
+    perl_matcher<std::string::const_iterator, std::allocator<sub_match<std::string::const_iterator>>, regex_traits<char>>;
+extern template class TAVIX_REGEX_DECL
+    perl_matcher<const wchar_t*, std::allocator<sub_match<const wchar_t*>>, regex_traits<wchar_t>>;
+extern template class TAVIX_REGEX_DECL perl_matcher<std::wstring::const_iterator,
+                                                    std::allocator<sub_match<std::wstring::const_iterator>>,
+                                                    regex_traits<wchar_t>>;
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif

@@ -1,0 +1,666 @@
+// SPDX-License-Identifier: MIT
+// The matcher frame around the backtracking engine: construction, the state budget, whole-text
+// match, the search strategies, one attempt at one position, and the matchers of every state
+// that is not a repeat. Included by perl_matcher.hpp only. Nothing here allocates per state or
+// reads outside [base, last) except the one character before base that match_prev_avail allows.
+#ifndef TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
+#define TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
+
+#include <stdexcept>
+
+namespace tavix {
+namespace re_detail {
+
+template <class BidiIterator, class Allocator, class traits>
+const typename perl_matcher<BidiIterator, Allocator, traits>::traits_type&
+perl_matcher<BidiIterator, Allocator, traits>::checked_traits(const regex_type& e)
+{
+    if (e.empty())
+        throw std::invalid_argument("Invalid regular expression object");
+    return e.get_traits();
+}
+
+template <class BidiIterator, class Allocator, class traits>
+perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, BidiIterator end, results_type& what,
+                                                            const regex_type& e, match_flag_type f)
+    : m_result(what), m_presult(&what), base(first), last(end), position(first), restart(first), search_base(first),
+      re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f), state_count(0), max_state_count(0),
+      icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
+      next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
+      m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS)
+{
+    construct_init(e, f);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_type& e, match_flag_type f)
+{
+    using namespace regex_constants;
+    icase = (e.flags() & regex_constants::icase) != 0;
+    estimate_max_state_count();
+    if (!(m_match_flags & (match_perl | match_posix))) {
+        const syntax_option_type opts = e.flags();
+        if ((opts & (syntax_group_mask | no_perl_extensions)) == 0)
+            m_match_flags |= match_perl;
+        else if ((opts & (syntax_group_mask | emacs_extensions)) == (basic_group | emacs_extensions))
+            m_match_flags |= match_perl;
+        else
+            m_match_flags |= match_posix;
+    }
+    if (m_match_flags & match_posix) {
+        m_temp_match.reset(new results_type(m_result.get_allocator()));
+        m_presult = m_temp_match.get();
+    }
+    static const char_type w = static_cast<char_type>('w');
+    m_word_mask = traits_inst.lookup_classname(&w, &w + 1);
+    match_any_mask = static_cast<unsigned char>((f & match_not_dot_newline) ? 2 : 3);
+}
+
+// The budget grows with the square of the pattern length times the text length and saturates at
+// the largest 32-bit signed value, so pathological backtracking ends in an error, not a hang. Text
+// that cannot be measured cheaply gets the fixed budget.
+template <class BidiIterator>
+std::ptrdiff_t estimate_state_budget(BidiIterator first, BidiIterator last, std::size_t pattern_length,
+                                     std::random_access_iterator_tag*)
+{
+    const std::ptrdiff_t dist = last - first;
+    const std::size_t len = pattern_length ? pattern_length : 1;
+    const std::size_t limit = 2147483647u;
+    const std::size_t states = len * len;
+    const std::size_t lim = len > 46340u ? 0 : (limit - 100000u) / states;
+    if (dist >= 0 && static_cast<std::size_t>(dist) < lim)
+        return static_cast<std::ptrdiff_t>(states * static_cast<std::size_t>(dist) + 100000u);
+    return static_cast<std::ptrdiff_t>(limit);
+}
+
+template <class BidiIterator>
+std::ptrdiff_t estimate_state_budget(BidiIterator, BidiIterator, std::size_t, void*)
+{
+    return TAVIX_REGEX_MAX_STATE_COUNT;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::estimate_max_state_count()
+{
+    typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
+    max_state_count = estimate_state_budget(base, last, static_cast<std::size_t>(re.size()), static_cast<category*>(nullptr));
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_imp()
+{
+    using namespace regex_constants;
+    save_state_init<BidiIterator> init(&m_stack_base, &m_backup_state);
+    used_block_count = TAVIX_REGEX_MAX_BLOCKS;
+    try {
+        position = base;
+        search_base = base;
+        state_count = 0;
+        m_match_flags |= match_all;
+        m_presult->set_size((m_match_flags & match_nosubs) ? 1u : re.mark_count(), base, last);
+        m_presult->set_base(base);
+        if (m_match_flags & match_posix)
+            m_result = *m_presult;
+        verify_options(re.flags(), m_match_flags);
+        if (!match_prefix())
+            return false;
+        return m_result[0].second == last;
+    } catch (...) {
+        unwind_all();
+        throw;
+    }
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
+{
+    using namespace regex_constants;
+    static const matcher_proc_type s_find_vtable[] = {
+        &self_type::find_restart_any,  // 0 restart_any
+        &self_type::find_restart_word, // 1 restart_word
+        &self_type::find_restart_line, // 2 restart_line
+        &self_type::find_restart_buf,  // 3 restart_buf
+        &self_type::match_prefix,      // 4 restart_continue
+        &self_type::find_restart_lit,  // 5 restart_lit
+        &self_type::find_restart_lit,  // 6 restart_fixed_lit
+    };
+    static_assert(sizeof(s_find_vtable) / sizeof(s_find_vtable[0]) == restart_count, "one strategy per restart type");
+
+    save_state_init<BidiIterator> init(&m_stack_base, &m_backup_state);
+    used_block_count = TAVIX_REGEX_MAX_BLOCKS;
+    try {
+        state_count = 0;
+        const std::size_t n = (m_match_flags & match_nosubs) ? 1u : re.mark_count();
+        if (!(m_match_flags & match_init)) {
+            search_base = position = base;
+            pstate = re.get_first_state();
+            m_presult->set_size(n, base, last);
+            m_presult->set_base(base);
+            m_match_flags |= match_init;
+        } else {
+            // Continue after the previous match, which the caller's results still hold.
+            search_base = position = m_result[0].second;
+            if (!(m_match_flags & match_not_null) && m_result.length(0) == 0) {
+                if (position == last)
+                    return false;
+                ++position;
+            }
+            m_presult->set_size(n, search_base, last);
+            if (base != search_base)
+                m_match_flags |= match_prev_avail;
+        }
+        if (m_match_flags & match_posix) {
+            m_result.set_size(re.mark_count(), base, last);
+            m_result.set_base(base);
+        }
+        verify_options(re.flags(), m_match_flags);
+        unsigned type = (m_match_flags & match_continuous) ? static_cast<unsigned>(restart_continue)
+                                                            : static_cast<unsigned>(re.get_restart_type());
+        if (type >= restart_count)
+            type = restart_any;
+        return (this->*s_find_vtable[type])();
+    } catch (...) {
+        unwind_all();
+        throw;
+    }
+}
+
+// One attempt at position. Every attempt starts in the expression's own case mode, whatever an
+// earlier attempt switched it to.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
+{
+    using namespace regex_constants;
+    m_has_partial_match = false;
+    m_has_found_match = false;
+    pstate = re.get_first_state();
+    m_presult->set_first(position);
+    restart = position;
+    icase = (re.flags() & regex_constants::icase) != 0;
+    match_all_states();
+    assert(m_backup_state->id == state_kind_end);
+    if (!m_has_found_match && m_has_partial_match && (m_match_flags & match_partial)) {
+        m_has_found_match = true;
+        m_presult->set_second(last, 0, false);
+        position = last;
+        // Under POSIX rules candidates are built aside; a partial match has to reach the caller.
+        if (m_match_flags & match_posix)
+            m_result = *m_presult;
+    }
+    if (!m_has_found_match)
+        position = restart;
+    return m_has_found_match;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
+{
+    const unsigned char* map = re.get_map();
+    for (;;) {
+        while (position != last && !can_start(*position, map, static_cast<unsigned char>(mask_both)))
+            ++position;
+        if (position == last)
+            return re.can_be_null() ? match_prefix() : false;
+        if (match_prefix())
+            return true;
+        if (position == last)
+            return false;
+        ++position;
+    }
+}
+
+// Attempts only at the first character of each word.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_word()
+{
+    const unsigned char* map = re.get_map();
+    if ((m_match_flags & regex_constants::match_prev_avail) || position != base)
+        --position;
+    else if (match_prefix())
+        return true;
+    for (;;) {
+        while (position != last && is_word(*position))
+            ++position;
+        while (position != last && !is_word(*position))
+            ++position;
+        if (position == last)
+            return false;
+        if (can_start(*position, map, static_cast<unsigned char>(mask_both)) && match_prefix())
+            return true;
+        if (position == last)
+            return false;
+    }
+}
+
+// Attempts only at the start position and after each line separator.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_line()
+{
+    const unsigned char* map = re.get_map();
+    if (match_prefix())
+        return true;
+    while (position != last) {
+        while (position != last && !is_separator(*position))
+            ++position;
+        if (position == last)
+            return false;
+        ++position;
+        if (position == last)
+            return re.can_be_null() ? match_prefix() : false;
+        if (can_start(*position, map, static_cast<unsigned char>(mask_both)) && match_prefix())
+            return true;
+        if (position == last)
+            return false;
+    }
+    return false;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_buf()
+{
+    if (position == base && !(m_match_flags & regex_constants::match_not_bob))
+        return match_prefix();
+    return false;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_lit()
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single states. Each returns true after moving pstate (and position) on, false to backtrack.
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_literal()
+{
+    const re_literal* lit = static_cast<const re_literal*>(pstate);
+    const char_type* what = reinterpret_cast<const char_type*>(lit + 1);
+    for (unsigned i = 0; i < lit->length; ++i, ++position) {
+        if (position == last || traits_inst.translate(*position, icase) != what[i])
+            return false;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_start_line()
+{
+    using namespace regex_constants;
+    if (position == base) {
+        if (!(m_match_flags & match_prev_avail)) {
+            if (m_match_flags & match_not_bol)
+                return false;
+            pstate = pstate->next.p;
+            return true;
+        }
+    } else if (m_match_flags & match_single_line) {
+        return false;
+    }
+    BidiIterator t(position);
+    --t;
+    const char_type prev = *t;
+    if (!is_separator(prev))
+        return false;
+    // Never between the two halves of a CR-LF pair.
+    if (position != last && prev == static_cast<char_type>('\r') && *position == static_cast<char_type>('\n'))
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_end_line()
+{
+    using namespace regex_constants;
+    if (position == last) {
+        if (m_match_flags & match_not_eol)
+            return false;
+        pstate = pstate->next.p;
+        return true;
+    }
+    if (m_match_flags & match_single_line)
+        return false;
+    if (!is_separator(*position))
+        return false;
+    if (position != base || (m_match_flags & match_prev_avail)) {
+        BidiIterator t(position);
+        --t;
+        if (*t == static_cast<char_type>('\r') && *position == static_cast<char_type>('\n'))
+            return false;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::wild_matches(const re_dot* dot, char_type c) const
+{
+    if (is_separator(c) && (dot->mask & match_any_mask) == 0)
+        return false;
+    if (c == char_type(0) && (m_match_flags & regex_constants::match_not_dot_null))
+        return false;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_wild()
+{
+    if (position == last || !wild_matches(static_cast<const re_dot*>(pstate), *position))
+        return false;
+    ++position;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_match()
+{
+    using namespace regex_constants;
+    if ((m_match_flags & match_not_null) && position == (*m_presult)[0].first)
+        return false;
+    if ((m_match_flags & match_all) && position != last)
+        return false;
+    if ((m_match_flags & match_not_initial_null) && position == search_base)
+        return false;
+    m_presult->set_second(position);
+    pstate = nullptr;
+    m_has_found_match = true;
+    if (m_match_flags & match_posix) {
+        // Offer the candidate, then fail so that every other way from this start is explored.
+        m_result.maybe_assign(*m_presult);
+        if (!(m_match_flags & match_any))
+            return false;
+    }
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_word_boundary()
+{
+    using namespace regex_constants;
+    bool b;
+    if (position != last)
+        b = is_word(*position);
+    else
+        b = (m_match_flags & match_not_eow) != 0;
+    if (at_text_start()) {
+        if (m_match_flags & match_not_bow)
+            b = !b;
+    } else {
+        BidiIterator t(position);
+        --t;
+        b ^= is_word(*t);
+    }
+    if (!b)
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_within_word()
+{
+    if (position == last || !is_word(*position) || at_text_start())
+        return false;
+    BidiIterator t(position);
+    --t;
+    if (!is_word(*t))
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_word_start()
+{
+    if (position == last || !is_word(*position))
+        return false;
+    if (at_text_start()) {
+        if (m_match_flags & regex_constants::match_not_bow)
+            return false;
+    } else {
+        BidiIterator t(position);
+        --t;
+        if (is_word(*t))
+            return false;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_word_end()
+{
+    if (at_text_start())
+        return false;
+    BidiIterator t(position);
+    --t;
+    if (!is_word(*t))
+        return false;
+    if (position == last) {
+        if (m_match_flags & regex_constants::match_not_eow)
+            return false;
+    } else if (is_word(*position)) {
+        return false;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_start()
+{
+    if (position != base || (m_match_flags & regex_constants::match_not_bob))
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_end()
+{
+    if (position != last || (m_match_flags & regex_constants::match_not_eob))
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_soft_buffer_end()
+{
+    if (m_match_flags & regex_constants::match_not_eob)
+        return false;
+    BidiIterator p(position);
+    while (p != last && is_separator(traits_inst.translate(*p, icase)))
+        ++p;
+    if (p != last)
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_restart_continue()
+{
+    if (position != search_base)
+        return false;
+    pstate = pstate->next.p;
+    return true;
+}
+
+// Both sides come from the text. A group that has not taken part holds an empty range, so a
+// reference to it matches the empty string.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_backref()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    const sub_match<BidiIterator>& sub = (*m_presult)[index];
+    for (BidiIterator i = sub.first; i != sub.second; ++i, ++position) {
+        if (position == last || traits_inst.translate(*position, icase) != traits_inst.translate(*i, icase))
+            return false;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_set()
+{
+    if (position == last)
+        return false;
+    const re_set* set = static_cast<const re_set*>(pstate);
+    if (!set->_map[static_cast<unsigned char>(traits_inst.translate(*position, icase))])
+        return false;
+    ++position;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_long_set()
+{
+    if (position == last)
+        return false;
+    const BidiIterator t = re_is_set_member(position, last, static_cast<const re_set_long<char_class_type>*>(pstate),
+                                            re.get_data(), icase);
+    if (t == position)
+        return false;
+    position = t;
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_jump()
+{
+    pstate = static_cast<const re_jump*>(pstate)->alt.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_combining()
+{
+    if (position == last || is_combining(traits_inst.translate(*position, icase)))
+        return false;
+    ++position;
+    while (position != last && is_combining(traits_inst.translate(*position, icase)))
+        ++position;
+    pstate = pstate->next.p;
+    return true;
+}
+
+// Look-behind never reaches before search_base, even when match_prev_avail is set.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_backstep()
+{
+    int n = static_cast<const re_brace*>(pstate)->index;
+    if (n < 0)
+        return false;
+    for (; n > 0; --n) {
+        if (position == search_base)
+            return false;
+        --position;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_assert_backref()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    const bool result = (*m_presult)[index].matched;
+    pstate = pstate->next.p;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long-set membership. The set's strings follow the record: singles, range end points, then
+// equivalence keys, each zero-terminated; an entry whose first character is zero is two zeros
+// long and stands for the NUL character (or an empty collation key).
+
+template <class charT>
+inline const charT* re_skip_set_string(const charT* p)
+{
+    if (*p == 0)
+        return p + 2;
+    while (*p)
+        ++p;
+    return p + 1;
+}
+
+// Orders a key against one stored string; an empty stored string equals an empty key or a key
+// of one NUL character.
+template <class string_type, class charT>
+inline int re_compare_set_string(const string_type& s, const charT* p)
+{
+    if (*p == 0)
+        return (s.empty() || (s.size() == 1 && s[0] == charT(0))) ? 0 : 1;
+    return s.compare(p);
+}
+
+template <class iterator, class charT, class traits_type, class char_classT>
+iterator re_is_set_member(iterator next, iterator last, const re_set_long<char_classT>* set_,
+                          const regex_data<charT, traits_type>& e, bool icase)
+{
+    typedef std::basic_string<charT> string_type;
+    if (next == last)
+        return next;
+    const regex_traits_wrapper<traits_type>& traits_inst = *e.m_ptraits;
+    const charT* p = reinterpret_cast<const charT*>(set_ + 1);
+    iterator after = next;
+    ++after;
+
+    for (unsigned i = 0; i < set_->csingles; ++i) {
+        if (*p == 0) {
+            if (traits_inst.translate(*next, icase) == charT(0))
+                return set_->isnot ? next : after;
+        } else {
+            const charT* q = p;
+            iterator ptr = next;
+            while (*q && ptr != last && *q == traits_inst.translate(*ptr, icase)) {
+                ++q;
+                ++ptr;
+            }
+            if (*q == 0)
+                return set_->isnot ? next : ptr;
+        }
+        p = re_skip_set_string(p);
+    }
+
+    // transform and transform_primary read a zero-terminated character.
+    const charT col[2] = {traits_inst.translate(*next, icase), charT(0)};
+    if (set_->cranges) {
+        string_type s;
+        if (e.m_flags & regex_constants::collate)
+            s = traits_inst.transform(col, col + 1);
+        else
+            s.assign(1, col[0]);
+        for (unsigned i = 0; i < set_->cranges; ++i) {
+            const bool above_lower = re_compare_set_string(s, p) >= 0;
+            p = re_skip_set_string(p);
+            if (above_lower && re_compare_set_string(s, p) <= 0)
+                return set_->isnot ? next : after;
+            p = re_skip_set_string(p);
+        }
+    }
+    if (set_->cequivalents) {
+        const string_type s = traits_inst.transform_primary(col, col + 1);
+        for (unsigned i = 0; i < set_->cequivalents; ++i) {
+            if (re_compare_set_string(s, p) == 0)
+                return set_->isnot ? next : after;
+            p = re_skip_set_string(p);
+        }
+    }
+    if (traits_inst.isctype(col[0], set_->cclasses))
+        return set_->isnot ? next : after;
+    return set_->isnot ? after : next;
+}
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif

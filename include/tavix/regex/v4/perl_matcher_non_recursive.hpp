@@ -1,0 +1,720 @@
+// SPDX-License-Identifier: MIT
+// The backtracking engine: the state loop with its explicit backtrack stack, the record pushes
+// and their unwinders, stack growth by whole blocks up to the per-call allowance, group and
+// assertion openings, and every repeat. Included by perl_matcher.hpp only. The loop recurses only
+// for independent sub-expressions and conditional assertions, each fenced by a recursion stopper.
+#ifndef TAVIX_REGEX_V4_PERL_MATCHER_NON_RECURSIVE_HPP
+#define TAVIX_REGEX_V4_PERL_MATCHER_NON_RECURSIVE_HPP
+
+namespace tavix {
+namespace re_detail {
+
+// Characters in [first, last), at most limit: measured for random-access text, counted otherwise.
+template <class BidiIterator>
+std::size_t chars_left(BidiIterator first, BidiIterator last, std::size_t limit, std::random_access_iterator_tag*)
+{
+    const std::size_t left = static_cast<std::size_t>(last - first);
+    return left < limit ? left : limit;
+}
+
+template <class BidiIterator>
+std::size_t chars_left(BidiIterator first, BidiIterator last, std::size_t limit, void*)
+{
+    std::size_t n = 0;
+    for (; n < limit && first != last; ++first)
+        ++n;
+    return n;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
+{
+    static const matcher_proc_type s_match_vtable[] = {
+        &self_type::match_startmark,        // 0 startmark
+        &self_type::match_endmark,          // 1 endmark
+        &self_type::match_literal,          // 2 literal
+        &self_type::match_start_line,       // 3 start_line
+        &self_type::match_end_line,         // 4 end_line
+        &self_type::match_wild,             // 5 wild
+        &self_type::match_match,            // 6 match
+        &self_type::match_word_boundary,    // 7 word_boundary
+        &self_type::match_within_word,      // 8 within_word
+        &self_type::match_word_start,       // 9 word_start
+        &self_type::match_word_end,         // 10 word_end
+        &self_type::match_buffer_start,     // 11 buffer_start
+        &self_type::match_buffer_end,       // 12 buffer_end
+        &self_type::match_backref,          // 13 backref
+        &self_type::match_long_set,         // 14 long_set
+        &self_type::match_set,              // 15 set
+        &self_type::match_jump,             // 16 jump
+        &self_type::match_alt,              // 17 alt
+        &self_type::match_rep,              // 18 rep
+        &self_type::match_combining,        // 19 combining
+        &self_type::match_soft_buffer_end,  // 20 soft_buffer_end
+        &self_type::match_restart_continue, // 21 restart_continue
+        &self_type::match_dot_repeat_fast,  // 22 dot_rep
+        &self_type::match_char_repeat,      // 23 char_rep
+        &self_type::match_set_repeat,       // 24 short_set_rep
+        &self_type::match_long_set_repeat,  // 25 long_set_rep
+        &self_type::match_backstep,         // 26 backstep
+        &self_type::match_assert_backref,   // 27 assert_backref
+        &self_type::match_toggle_case,      // 28 toggle_case
+    };
+    static_assert(sizeof(s_match_vtable) / sizeof(s_match_vtable[0]) == syntax_element_count,
+                  "one matcher per state kind");
+
+    push_recursion_stopper();
+    do {
+        while (pstate) {
+            assert(static_cast<unsigned>(pstate->type) < syntax_element_count);
+            const matcher_proc_type proc = s_match_vtable[pstate->type];
+            ++state_count;
+            if (!(this->*proc)()) {
+                if (state_count > max_state_count)
+                    raise_error(traits_inst, regex_constants::error_space);
+                if ((m_match_flags & regex_constants::match_partial) && position == last && position != search_base)
+                    m_has_partial_match = true;
+                if (!unwind(false))
+                    return m_recursive_result;
+            }
+        }
+    } while (unwind(true));
+    return m_recursive_result;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
+{
+    static const unwind_proc_type s_unwind_table[] = {
+        &self_type::unwind_end,                    // 0
+        &self_type::unwind_paren,                  // 1
+        &self_type::unwind_recursion_stopper,      // 2
+        &self_type::unwind_assertion,              // 3
+        &self_type::unwind_alt,                    // 4
+        &self_type::unwind_repeater_counter,       // 5
+        &self_type::unwind_extra_block,            // 6
+        &self_type::unwind_greedy_single_repeat,   // 7
+        &self_type::unwind_slow_dot_repeat,        // 8
+        &self_type::unwind_fast_dot_repeat,        // 9
+        &self_type::unwind_char_repeat,            // 10
+        &self_type::unwind_short_set_repeat,       // 11
+        &self_type::unwind_long_set_repeat,        // 12
+        &self_type::unwind_non_greedy_repeat,      // 13
+        &self_type::unwind_case_change,            // 14
+    };
+    static_assert(sizeof(s_unwind_table) / sizeof(s_unwind_table[0]) == state_kind_count,
+                  "one unwinder per record kind");
+
+    m_recursive_result = have_match;
+    bool cont;
+    do {
+        assert(m_backup_state->id < state_kind_count);
+        cont = (this->*s_unwind_table[m_backup_state->id])(m_recursive_result);
+    } while (cont);
+    return pstate != nullptr;
+}
+
+// After an exception: discards every record down to the bottom sentinel, through the stoppers of
+// nested runs too, without restoring captures; extra blocks go back to the cache and every
+// record is destroyed. Each call of unwind(true) pops at least one record.
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::unwind_all()
+{
+    while (m_backup_state && m_backup_state->id != state_kind_end)
+        unwind(true);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::extend_stack()
+{
+    if (used_block_count == 0)
+        raise_error(traits_inst, regex_constants::error_size);
+    --used_block_count;
+    void* block = get_mem_block();
+    void* top = static_cast<char*>(block) + TAVIX_REGEX_BLOCKSIZE - layout::template size_of<saved_extra_block>();
+    saved_extra_block* link = ::new (top) saved_extra_block(m_stack_base, m_backup_state);
+    m_stack_base = static_cast<saved_state*>(block);
+    m_backup_state = link;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+template <class T, class... Args>
+T* perl_matcher<BidiIterator, Allocator, traits>::push_record(Args&&... args)
+{
+    const std::size_t size = layout::template size_of<T>();
+    if (static_cast<std::size_t>(reinterpret_cast<char*>(m_backup_state) - reinterpret_cast<char*>(m_stack_base)) < size)
+        extend_stack();
+    void* where = reinterpret_cast<char*>(m_backup_state) - size;
+    T* record = ::new (where) T(std::forward<Args>(args)...);
+    m_backup_state = record;
+    return record;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+template <class T>
+void perl_matcher<BidiIterator, Allocator, traits>::pop_record(T* p)
+{
+    assert(static_cast<saved_state*>(p) == m_backup_state);
+    p->~T();
+    m_backup_state = reinterpret_cast<saved_state*>(reinterpret_cast<char*>(p) + layout::template size_of<T>());
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_matched_paren(int index, const sub_match<BidiIterator>& sub)
+{
+    push_record<saved_matched_paren<BidiIterator>>(index, sub);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_recursion_stopper()
+{
+    push_record<saved_state>(static_cast<unsigned>(state_kind_recursion_stopper));
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_assertion(const re_syntax_base* ps, bool positive)
+{
+    push_record<saved_assertion<BidiIterator>>(positive, ps, position);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_alt(const re_syntax_base* ps)
+{
+    push_record<saved_position<BidiIterator>>(ps, position, static_cast<unsigned>(state_kind_alt));
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_repeater_count(int i, repeater_count<BidiIterator>** s)
+{
+    push_record<saved_repeater<BidiIterator>>(i, s, position);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_single_repeat(std::size_t c, const re_repeat* r,
+                                                                       BidiIterator last_position, unsigned id)
+{
+    push_record<saved_single_repeat<BidiIterator>>(c, r, last_position, id);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_non_greedy_repeat(const re_syntax_base* ps)
+{
+    push_record<saved_position<BidiIterator>>(ps, position, static_cast<unsigned>(state_kind_non_greedy_repeat));
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::push_case_change(bool c)
+{
+    push_record<saved_case_change>(c);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::destroy_single_repeat()
+{
+    pop_record(static_cast<saved_single_repeat<BidiIterator>*>(m_backup_state));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unwinders. Each gets the outcome being carried (true: a match is being unwound) and returns
+// whether unwinding goes on.
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_end(bool)
+{
+    pstate = nullptr; // the sentinel stays in place
+    return false;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_paren(bool have_match)
+{
+    saved_matched_paren<BidiIterator>* pmp = static_cast<saved_matched_paren<BidiIterator>*>(m_backup_state);
+    if (!have_match) {
+        m_presult->set_first(pmp->sub.first, static_cast<std::size_t>(pmp->index));
+        m_presult->set_second(pmp->sub.second, static_cast<std::size_t>(pmp->index), pmp->sub.matched);
+    }
+    pop_record(pmp);
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_recursion_stopper(bool)
+{
+    pop_record(m_backup_state);
+    pstate = nullptr;
+    return false;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_assertion(bool have_match)
+{
+    saved_assertion<BidiIterator>* pmp = static_cast<saved_assertion<BidiIterator>*>(m_backup_state);
+    pstate = pmp->pstate;
+    position = pmp->position;
+    const bool positive = pmp->positive;
+    m_recursive_result = positive ? have_match : !have_match;
+    pop_record(pmp);
+    return have_match != positive;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_alt(bool have_match)
+{
+    saved_position<BidiIterator>* pmp = static_cast<saved_position<BidiIterator>*>(m_backup_state);
+    if (!have_match) {
+        pstate = pmp->pstate;
+        position = pmp->position;
+    }
+    pop_record(pmp);
+    return have_match;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_repeater_counter(bool)
+{
+    pop_record(static_cast<saved_repeater<BidiIterator>*>(m_backup_state));
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_extra_block(bool)
+{
+    saved_extra_block* pmp = static_cast<saved_extra_block*>(m_backup_state);
+    void* condemned = m_stack_base;
+    m_stack_base = pmp->base;
+    m_backup_state = pmp->end;
+    pmp->~saved_extra_block();
+    put_mem_block(condemned);
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_non_greedy_repeat(bool have_match)
+{
+    saved_position<BidiIterator>* pmp = static_cast<saved_position<BidiIterator>*>(m_backup_state);
+    if (!have_match) {
+        position = pmp->position;
+        pstate = pmp->pstate;
+        ++(*next_count);
+    }
+    pop_record(pmp);
+    return have_match;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_case_change(bool have_match)
+{
+    saved_case_change* pmp = static_cast<saved_case_change*>(m_backup_state);
+    if (!have_match)
+        icase = pmp->icase;
+    pop_record(pmp);
+    return true;
+}
+
+// Gives back one character per step of a greedy specialised repeat until the continuation can
+// begin; every repetition consumed exactly one character, so stepping back one is exact.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_greedy_single_repeat(bool have_match)
+{
+    saved_single_repeat<BidiIterator>* pmp = static_cast<saved_single_repeat<BidiIterator>*>(m_backup_state);
+    if (have_match) {
+        destroy_single_repeat();
+        return true;
+    }
+    const re_repeat* rep = pmp->rep;
+    if ((m_match_flags & regex_constants::match_partial) && position == last)
+        m_has_partial_match = true;
+    assert(pmp->count > rep->min);
+    std::size_t k = pmp->count - rep->min;
+    position = pmp->last_position;
+    do {
+        --position;
+        --k;
+        ++state_count;
+    } while (k && !can_start(*position, rep->_map, mask_alt));
+    if (k == 0) {
+        destroy_single_repeat();
+        if (!can_start(*position, rep->_map, mask_alt))
+            return true;
+    } else {
+        pmp->count = k + rep->min;
+        pmp->last_position = position;
+    }
+    pstate = rep->alt.p;
+    return false;
+}
+
+// Takes one more character per step of a non-greedy specialised repeat until the continuation
+// can begin. Every stored position has already had the continuation tried at it, so a record
+// that reached the end of the text has nothing left to offer.
+template <class BidiIterator, class Allocator, class traits>
+template <class one_rep>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_take_more(bool have_match, one_rep matches)
+{
+    saved_single_repeat<BidiIterator>* pmp = static_cast<saved_single_repeat<BidiIterator>*>(m_backup_state);
+    if (have_match) {
+        destroy_single_repeat();
+        return true;
+    }
+    const re_repeat* rep = pmp->rep;
+    std::size_t count = pmp->count;
+    position = pmp->last_position;
+    assert(count < rep->max);
+    if (position == last) {
+        destroy_single_repeat();
+        return true;
+    }
+    do {
+        if (!matches(rep, *position)) {
+            destroy_single_repeat();
+            return true;
+        }
+        ++position;
+        ++count;
+        ++state_count;
+    } while (count < rep->max && position != last && !can_start(*position, rep->_map, mask_alt));
+
+    if (position == last) {
+        destroy_single_repeat();
+        if (!(rep->can_be_null & mask_alt))
+            return true;
+    } else if (count == rep->max) {
+        destroy_single_repeat();
+        if (!can_start(*position, rep->_map, mask_alt))
+            return true;
+    } else {
+        pmp->count = count;
+        pmp->last_position = position;
+    }
+    pstate = rep->alt.p;
+    return false;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_slow_dot_repeat(bool have_match)
+{
+    return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
+        return wild_matches(static_cast<const re_dot*>(rep->next.p), c);
+    });
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_fast_dot_repeat(bool have_match)
+{
+    return unwind_take_more(have_match, [](const re_repeat*, char_type) { return true; });
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_char_repeat(bool have_match)
+{
+    return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
+        const char_type what = *reinterpret_cast<const char_type*>(static_cast<const re_literal*>(rep->next.p) + 1);
+        return traits_inst.translate(c, icase) == what;
+    });
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_short_set_repeat(bool have_match)
+{
+    return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
+        const re_set* set = static_cast<const re_set*>(rep->next.p);
+        return set->_map[static_cast<unsigned char>(traits_inst.translate(c, icase))] != 0;
+    });
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_long_set_repeat(bool have_match)
+{
+    // The member test needs the text position (it may look ahead), which the caller keeps in
+    // position while it steps.
+    return unwind_take_more(have_match, [this](const re_repeat* rep, char_type) {
+        const re_set_long<char_class_type>* set = static_cast<const re_set_long<char_class_type>*>(rep->next.p);
+        return re_is_set_member(position, last, set, re.get_data(), icase) != position;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group openings and closings, alternation and case switches.
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    switch (index) {
+    case brace_noncapturing:
+        pstate = pstate->next.p;
+        break;
+    case brace_positive_assert:
+    case brace_negative_assert: {
+        // startmark, jump to the closing endmark, body: continue with the body and decide when
+        // unwinding reaches the saved assertion.
+        const re_syntax_base* after = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        pstate = pstate->next.p->next.p;
+        push_assertion(after, index == brace_positive_assert);
+        break;
+    }
+    case brace_independent: {
+        // A nested run that pops all its records on success, so the body is never re-entered.
+        const re_syntax_base* after = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        const bool old_independent = m_independent;
+        m_independent = true;
+        pstate = pstate->next.p->next.p;
+        const bool r = match_all_states();
+        pstate = after;
+        m_independent = old_independent;
+        return r;
+    }
+    case brace_conditional: {
+        const re_alt* alt = static_cast<const re_alt*>(pstate->next.p);
+        assert(alt->type == syntax_element_alt);
+        pstate = alt->next.p;
+        if (pstate->type == syntax_element_assert_backref) {
+            if (!match_assert_backref())
+                pstate = alt->alt.p;
+            break;
+        }
+        assert(pstate->type == syntax_element_startmark);
+        const bool negated = static_cast<const re_brace*>(pstate)->index == brace_negative_assert;
+        const re_syntax_base* yes = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        const BidiIterator saved_position = position;
+        pstate = pstate->next.p->next.p;
+        bool r = match_all_states();
+        position = saved_position;
+        if (negated)
+            r = !r;
+        pstate = r ? yes : alt->alt.p;
+        break;
+    }
+    default:
+        assert(index > 0);
+        if (!(m_match_flags & regex_constants::match_nosubs)) {
+            push_matched_paren(index, (*m_presult)[index]);
+            m_presult->set_first(position, static_cast<std::size_t>(index));
+        }
+        pstate = pstate->next.p;
+        break;
+    }
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_endmark()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    if (index > 0) {
+        if (!(m_match_flags & regex_constants::match_nosubs))
+            m_presult->set_second(position, static_cast<std::size_t>(index));
+    } else if (index == brace_positive_assert || index == brace_negative_assert || index == brace_independent) {
+        pstate = nullptr; // ends the run that evaluates the body
+        return true;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_alt()
+{
+    const re_alt* jmp = static_cast<const re_alt*>(pstate);
+    bool take_first, take_second;
+    if (position == last) {
+        take_first = (jmp->can_be_null & mask_next) != 0;
+        take_second = (jmp->can_be_null & mask_alt) != 0;
+    } else {
+        take_first = can_start(*position, jmp->_map, mask_next);
+        take_second = can_start(*position, jmp->_map, mask_alt);
+    }
+    if (take_first) {
+        if (take_second)
+            push_alt(jmp->alt.p);
+        pstate = pstate->next.p;
+        return true;
+    }
+    if (take_second) {
+        pstate = jmp->alt.p;
+        return true;
+    }
+    return false;
+}
+
+// A switch pushes the mode it replaces, so backtracking over it (into an abandoned alternative
+// or optional group) restores the mode that held before.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_toggle_case()
+{
+    const bool new_icase = static_cast<const re_case*>(pstate)->icase;
+    if (new_icase != icase) {
+        push_case_change(icase);
+        icase = new_icase;
+    }
+    pstate = pstate->next.p;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repeats.
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
+{
+    const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    bool take_first, take_second;
+    if (position == last) {
+        take_first = (rep->can_be_null & mask_next) != 0;
+        take_second = (rep->can_be_null & mask_alt) != 0;
+    } else {
+        take_first = can_start(*position, rep->_map, mask_next);
+        take_second = can_start(*position, rep->_map, mask_alt);
+    }
+    if (take_first || next_count->get_id() != rep->id)
+        push_repeater_count(rep->id, &next_count);
+    next_count->check_null_repeat(position, rep->max);
+
+    if (next_count->get_count() < rep->min) {
+        if (!take_first)
+            return false;
+        ++(*next_count);
+        pstate = rep->next.p;
+        return true;
+    }
+    const bool more = next_count->get_count() < rep->max && take_first;
+    if (effective_greedy(rep)) {
+        if (more) {
+            if (take_second)
+                push_alt(rep->alt.p);
+            ++(*next_count);
+            pstate = rep->next.p;
+            return true;
+        }
+        if (take_second) {
+            pstate = rep->alt.p;
+            return true;
+        }
+        return false;
+    }
+    if (take_second) {
+        if (more)
+            push_non_greedy_repeat(rep->next.p);
+        pstate = rep->alt.p;
+        return true;
+    }
+    if (more) {
+        ++(*next_count);
+        pstate = rep->next.p;
+        return true;
+    }
+    return false;
+}
+
+// The end of the first pass of every specialised repeat, once count repetitions have been taken
+// and position is after them.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::finish_single_repeat(std::size_t count, const re_repeat* rep,
+                                                                         unsigned non_greedy_id)
+{
+    if (effective_greedy(rep)) {
+        if (rep->leading && count < rep->max)
+            restart = position;
+        if (count > rep->min)
+            push_single_repeat(count, rep, position, state_kind_greedy_single_repeat);
+        pstate = rep->alt.p;
+        return true;
+    }
+    if (count < rep->max)
+        push_single_repeat(count, rep, position, non_greedy_id);
+    pstate = rep->alt.p;
+    return continuation_possible(rep);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+template <class one_rep>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_single_repeat(one_rep matches, unsigned non_greedy_id)
+{
+    const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    const std::size_t desired = effective_greedy(rep) ? rep->max : rep->min;
+    std::size_t count = 0;
+    while (count < desired && position != last && matches(rep)) {
+        ++position;
+        ++count;
+    }
+    if (count < rep->min)
+        return false;
+    return finish_single_repeat(count, rep, non_greedy_id);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_char_repeat()
+{
+    const re_literal* lit = static_cast<const re_literal*>(static_cast<const re_repeat*>(pstate)->next.p);
+    assert(lit->length == 1);
+    const char_type what = *reinterpret_cast<const char_type*>(lit + 1);
+    return match_single_repeat([this, what](const re_repeat*) { return traits_inst.translate(*position, icase) == what; },
+                               state_kind_char_repeat);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_set_repeat()
+{
+    const re_set* set = static_cast<const re_set*>(static_cast<const re_repeat*>(pstate)->next.p);
+    return match_single_repeat(
+        [this, set](const re_repeat*) {
+            return set->_map[static_cast<unsigned char>(traits_inst.translate(*position, icase))] != 0;
+        },
+        state_kind_short_set_repeat);
+}
+
+// Each repetition advances exactly one character, whatever length the member test matched.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_long_set_repeat()
+{
+    const re_set_long<char_class_type>* set
+        = static_cast<const re_set_long<char_class_type>*>(static_cast<const re_repeat*>(pstate)->next.p);
+    return match_single_repeat(
+        [this, set](const re_repeat*) { return re_is_set_member(position, last, set, re.get_data(), icase) != position; },
+        state_kind_long_set_repeat);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_slow()
+{
+    const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    const re_dot* dot = static_cast<const re_dot*>(rep->next.p);
+    std::size_t count = 0;
+    while (count < rep->min) {
+        if (position == last || !wild_matches(dot, *position))
+            return false;
+        ++position;
+        ++count;
+    }
+    if (effective_greedy(rep)) {
+        while (count < rep->max && position != last && wild_matches(dot, *position)) {
+            ++position;
+            ++count;
+        }
+    }
+    return finish_single_repeat(count, rep, state_kind_slow_dot_repeat);
+}
+
+// Used when the dot takes every character: the run is measured, not scanned.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
+{
+    typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
+    const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    const re_dot* dot = static_cast<const re_dot*>(rep->next.p);
+    if ((m_match_flags & regex_constants::match_not_dot_null) || (dot->mask & match_any_mask) == 0)
+        return match_dot_repeat_slow();
+    const std::size_t desired = effective_greedy(rep) ? rep->max : rep->min;
+    const std::size_t count = chars_left(position, last, desired, static_cast<category*>(nullptr));
+    if (count < rep->min) {
+        position = last; // the text ran out: lets a partial match be noticed
+        return false;
+    }
+    std::advance(position, static_cast<difference_type>(count));
+    return finish_single_repeat(count, rep, state_kind_fast_dot_repeat);
+}
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif
