@@ -8,10 +8,12 @@
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/match_results.hpp>
+#include <tavix/regex/v4/regex_search.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tavix {
 namespace re_detail {
@@ -140,6 +142,47 @@ int regcompA(regex_tA* e, const char* ptr, int f) noexcept
     if (result != 0)
         regfreeA(e);
     return result;
+}
+
+int regexecA(const regex_tA* e, const char* buf, regsize_t n, regmatch_t* array, int eflags) noexcept
+{
+    if (e == nullptr || !re_detail::is_compiled(e) || buf == nullptr)
+        return REG_BADPAT;
+    if (array == nullptr && (n != 0 || (eflags & REG_BOUNDED)))
+        return REG_BADPAT;
+    const char* first = buf;
+    const char* last;
+    if (eflags & REG_BOUNDED) {
+        if (array[0].rm_so < 0 || array[0].rm_eo < array[0].rm_so)
+            return REG_BADPAT;
+        first = buf + array[0].rm_so;
+        last = buf + array[0].rm_eo;
+    } else {
+        last = buf + std::strlen(buf);
+    }
+    try {
+        match_results<const char*> m;
+        if (!regex_search(first, last, m, re_detail::owned(e),
+                          re_detail::posix_exec_flags(e->eflags, eflags)))
+            return REG_NOMATCH;
+        // Entries past the groups, and groups that took no part, read -1. m.size() bounds the
+        // loop over m even if a caller has changed re_nsub.
+        const regsize_t reported = std::min<regsize_t>(e->re_nsub + 1, m.size());
+        for (regsize_t i = 0; i < n; ++i) {
+            array[i].rm_so = -1;
+            array[i].rm_eo = -1;
+            if (i < reported) {
+                const sub_match<const char*>& s = m[static_cast<int>(i)];
+                if (s.matched) {
+                    array[i].rm_so = s.first - buf;
+                    array[i].rm_eo = s.second - buf;
+                }
+            }
+        }
+        return 0;
+    } catch (...) {
+        return REG_E_UNKNOWN;
+    }
 }
 
 regsize_t regerrorA(int code, const regex_tA* e, char* buf, regsize_t buf_size) noexcept

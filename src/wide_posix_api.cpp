@@ -8,6 +8,7 @@
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/match_results.hpp>
+#include <tavix/regex/v4/regex_search.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +122,46 @@ int regcompW(regex_tW* e, const wchar_t* ptr, int f) noexcept
     if (result != 0)
         regfreeW(e);
     return result;
+}
+
+int regexecW(const regex_tW* e, const wchar_t* buf, regsize_t n, regmatch_t* array,
+             int eflags) noexcept
+{
+    if (e == nullptr || !re_detail::is_compiled(e) || buf == nullptr)
+        return REG_BADPAT;
+    if (array == nullptr && (n != 0 || (eflags & REG_BOUNDED)))
+        return REG_BADPAT;
+    const wchar_t* first = buf;
+    const wchar_t* last;
+    if (eflags & REG_BOUNDED) {
+        if (array[0].rm_so < 0 || array[0].rm_eo < array[0].rm_so)
+            return REG_BADPAT;
+        first = buf + array[0].rm_so;
+        last = buf + array[0].rm_eo;
+    } else {
+        last = buf + std::wcslen(buf);
+    }
+    try {
+        match_results<const wchar_t*> m;
+        if (!regex_search(first, last, m, re_detail::owned(e),
+                          re_detail::posix_exec_flags(e->eflags, eflags)))
+            return REG_NOMATCH;
+        const regsize_t reported = std::min<regsize_t>(e->re_nsub + 1, m.size());
+        for (regsize_t i = 0; i < n; ++i) {
+            array[i].rm_so = -1;
+            array[i].rm_eo = -1;
+            if (i < reported) {
+                const sub_match<const wchar_t*>& s = m[static_cast<int>(i)];
+                if (s.matched) {
+                    array[i].rm_so = s.first - buf;
+                    array[i].rm_eo = s.second - buf;
+                }
+            }
+        }
+        return 0;
+    } catch (...) {
+        return REG_E_UNKNOWN;
+    }
 }
 
 regsize_t regerrorW(int code, const regex_tW* e, wchar_t* buf, regsize_t buf_size) noexcept
