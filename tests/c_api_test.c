@@ -234,6 +234,85 @@ static void test_compile_and_free(void)
     CHECK(we.re_magic == 0);
 }
 
+// ---- execute --------------------------------------------------------------------------------
+
+static void test_execute(void)
+{
+    regex_tA e;
+    regex_tW we;
+    regmatch_t m[4];
+    memset(&e, 0, sizeof e);
+    memset(&we, 0, sizeof we);
+
+    // Leftmost-longest in extended syntax; groups that take no part, and entries past the
+    // groups, read -1.
+    CHECK_EQ_LONG(regcompA(&e, "(a|ab)(c)?|(x)", REG_EXTENDED), 0);
+    CHECK_EQ_LONG(e.re_nsub, 3);
+    CHECK_EQ_LONG(regexecA(&e, "zabd", 4, m, 0), 0);
+    CHECK(m[0].rm_so == 1 && m[0].rm_eo == 3);
+    CHECK(m[1].rm_so == 1 && m[1].rm_eo == 3);
+    CHECK(m[2].rm_so == -1 && m[2].rm_eo == -1);
+    CHECK(m[3].rm_so == -1 && m[3].rm_eo == -1);
+    // No match leaves the array alone; n = 0 still answers.
+    m[0].rm_so = 42;
+    CHECK_EQ_LONG(regexecA(&e, "zzz", 4, m, 0), REG_NOMATCH);
+    CHECK_EQ_LONG(m[0].rm_so, 42);
+    CHECK_EQ_LONG(regexecA(&e, "ab", 0, NULL, 0), 0);
+    regfreeA(&e);
+
+    // Perl syntax: the first alternative wins.
+    CHECK_EQ_LONG(regcompA(&e, "a|ab", REG_PERLSYNTAX), 0);
+    CHECK_EQ_LONG(regexecA(&e, "ab", 1, m, 0), 0);
+    CHECK(m[0].rm_so == 0 && m[0].rm_eo == 1);
+    regfreeA(&e);
+
+    // REG_BOUNDED: the range alone is searched, offsets count from buf, and the range may hold
+    // a NUL; its start is the start of the text unless REG_NOTBOL says otherwise.
+    CHECK_EQ_LONG(regcompA(&e, "^b+", REG_EXTENDED), 0);
+    static const char text[] = "abb\0bbb";
+    m[0].rm_so = 1;
+    m[0].rm_eo = 3;
+    CHECK_EQ_LONG(regexecA(&e, text, 1, m, REG_BOUNDED), 0);
+    CHECK(m[0].rm_so == 1 && m[0].rm_eo == 3);
+    m[0].rm_so = 1;
+    m[0].rm_eo = 3;
+    CHECK_EQ_LONG(regexecA(&e, text, 1, m, REG_BOUNDED | REG_NOTBOL), REG_NOMATCH);
+    CHECK(m[0].rm_so == 1 && m[0].rm_eo == 3);
+    m[0].rm_so = 4;
+    m[0].rm_eo = 6;
+    CHECK_EQ_LONG(regexecA(&e, text, 1, m, REG_BOUNDED), 0);
+    CHECK(m[0].rm_so == 4 && m[0].rm_eo == 6);
+    CHECK_EQ_LONG(regexecA(&e, text, 1, m, 0), REG_NOMATCH); // "abb": no b at the start
+    CHECK_EQ_LONG(regexecA(&e, text + 1, 1, m, 0), 0);
+    CHECK(m[0].rm_so == 0 && m[0].rm_eo == 2);
+    CHECK_EQ_LONG(regexecA(&e, text + 1, 1, m, REG_NOTBOL), REG_NOMATCH);
+    regfreeA(&e);
+
+    // The same through the wide set.
+    CHECK_EQ_LONG(regcompW(&we, L"^b+", REG_EXTENDED), 0);
+    static const wchar_t wtext[] = L"abb\0bbb";
+    m[0].rm_so = 4;
+    m[0].rm_eo = 7;
+    CHECK_EQ_LONG(regexecW(&we, wtext, 1, m, REG_BOUNDED), 0);
+    CHECK(m[0].rm_so == 4 && m[0].rm_eo == 7);
+    m[0].rm_so = 4;
+    m[0].rm_eo = 7;
+    CHECK_EQ_LONG(regexecW(&we, wtext, 1, m, REG_BOUNDED | REG_NOTBOL), REG_NOMATCH);
+    CHECK_EQ_LONG(regexecW(&we, L"bb", 2, m, 0), 0);
+    CHECK(m[0].rm_so == 0 && m[0].rm_eo == 2 && m[1].rm_so == -1);
+    regfreeW(&we);
+
+    // A freed record, or one with the other set's marker, is not searched: REG_BADPAT.
+    CHECK_EQ_LONG(regexecA(&e, "b", 1, m, 0), REG_BADPAT);
+    CHECK_EQ_LONG(regcompA(&e, "b", REG_EXTENDED), 0);
+    e.re_magic = TAVIX_REG_WMAGIC_VALUE;
+    m[0].rm_so = 42;
+    CHECK_EQ_LONG(regexecA(&e, "b", 1, m, 0), REG_BADPAT);
+    CHECK_EQ_LONG(m[0].rm_so, 42);
+    e.re_magic = TAVIX_REG_MAGIC_VALUE;
+    regfreeA(&e);
+}
+
 int main(void)
 {
     test_code_names();
@@ -241,6 +320,7 @@ int main(void)
     test_messages();
     test_buffer_rules();
     test_compile_and_free();
+    test_execute();
     if (failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", failures);
         return 1;
