@@ -135,6 +135,13 @@ TEST(posix_exec_test, compile_flags_and_offsets)
         {"a|ab", PERL | EXT, "abc", 0, 0, {{0, 1}}},
         {"a+?", PERL, "aaa", 0, 0, {{0, 1}}},
         {"(?=b)", PERL, "ab", 0, 0, {{1, 1}}},
+        // Regressions found by the comparison with the C library: a second way through one
+        // iteration was taken for an empty iteration («(a|a){2}» matched «a»), and a nullable
+        // group under a repeat looped into the state budget (REG_E_UNKNOWN for «(b*)*c»).
+        {"(a|a){2}", EXT, "a", 0, NOMATCH, {{0, 0}}},
+        {"(b.|b+b){2}", EXT, "bb", 0, NOMATCH, {{0, 0}}},
+        {"(b*)*c", EXT, "b", 0, NOMATCH, {{0, 0}}},
+        {"(b*)*c", PERL, "bbx", 0, NOMATCH, {{0, 0}}},
         // Groups that took no part, and entries past the groups, read -1.
         {"(a)|(b)", EXT, "b", 0, 0, {{0, 1}, {-1, -1}, {0, 1}}},
         {"(a)", EXT, "a", 0, 0, {{0, 1}, {0, 1}, {-1, -1}, {-1, -1}}},

@@ -73,19 +73,6 @@ namespace {
 //   The peer's REG_STARTEND keeps the text starting at buf, so its ^ never matches at a range
 //   start after buf. Bounded cases are therefore compared against the peer run on a copy of the
 //   range, with its offsets moved by the range start: the same question asked both ways.
-// Two faults of the matcher's general repeat, not differences; both show in Perl syntax too, and
-// both are left out of the passing runs. The disabled test below keeps them in and fails until
-// the matcher mends them:
-// - An iteration that consumed nothing is detected by comparing the position with the one the
-//   repeat's counter saw last, and that saved position is not restored when backtracking goes
-//   back into the previous iteration. A second way through the same iteration that ends where
-//   the first did is then taken for an empty iteration and ends the looping with the count set
-//   to the maximum: «(a|a){2}» matches «a», «(b.|b+b){2}» matches «bb». The generator repeats
-//   groups only with a minimum of 0 or 1, where the false exit cannot skip required iterations.
-// - A repeat that may iterate more than once over a group that can match the empty string
-//   («(b*)*c», «(b?)+c», «(a|b*){2,}c») runs into the state budget when the text has a
-//   character the group takes and the rest fails: REG_E_UNKNOWN instead of REG_NOMATCH. Such
-//   repeats are not generated.
 
 struct rng {
     std::uint64_t state;
@@ -105,40 +92,9 @@ struct node {
     int min = 0, max = 0;    // repeat: max -1 for unbounded
 };
 
-bool nullable(const node& n)
-{
-    switch (n.kind) {
-    case node::lit:
-    case node::dot:
-    case node::set:
-        return false;
-    case node::bol:
-    case node::eol:
-        return true;
-    case node::group:
-        return nullable(n.kids[0]);
-    case node::alt:
-        for (const node& k : n.kids)
-            if (nullable(k))
-                return true;
-        return false;
-    case node::seq:
-        for (const node& k : n.kids)
-            if (!nullable(k))
-                return false;
-        return true;
-    case node::repeat:
-        return n.min == 0 || nullable(n.kids[0]);
-    }
-    return false;
-}
-
 class generator {
 public:
-    generator(std::uint64_t seed, bool basic, bool steer_faults)
-        : m_rng{seed}, m_basic(basic), m_steer_faults(steer_faults)
-    {
-    }
+    generator(std::uint64_t seed, bool basic) : m_rng{seed}, m_basic(basic) {}
 
     node pattern()
     {
@@ -197,12 +153,6 @@ private:
             r.max = r.min + static_cast<int>(m_rng.below(3));
             break;
         }
-        if (m_steer_faults && a.kind == node::group) {
-            if ((r.max == -1 || r.max > 1) && nullable(a))
-                return a;
-            if (r.min > 1)
-                r.min = 1;
-        }
         return r;
     }
 
@@ -226,7 +176,6 @@ private:
 
     rng m_rng;
     bool m_basic;
-    bool m_steer_faults; // leave out the repeats that meet the matcher's two faults
 };
 
 std::string render(const node& n, bool basic)
@@ -320,11 +269,11 @@ std::string random_text(rng& r, bool mixed_case)
 
 // Runs `count` generated patterns with several texts and flag sets each; returns the
 // disagreements, one line each.
-std::vector<std::string> compare(bool basic, std::uint64_t seed, int count, bool steer_faults = true)
+std::vector<std::string> compare(bool basic, std::uint64_t seed, int count)
 {
     std::vector<std::string> faults;
     int runs = 0, matches = 0;
-    generator gen(seed, basic, steer_faults);
+    generator gen(seed, basic);
     rng r{seed * 2654435761u + 1};
     for (int p = 0; p < count; ++p) {
         const std::string pattern = render(gen.pattern(), basic);
@@ -392,13 +341,6 @@ void expect_no_faults(const std::vector<std::string>& faults)
 TEST(posix_glibc_compare_test, extended_patterns_agree_on_the_overall_match)
 {
     expect_no_faults(compare(false, 0x7a11c0de, 400));
-}
-
-// Everything the generator makes, the repeats that meet the matcher's faults included (see the
-// generator's notes): fails until they are mended.
-TEST(posix_glibc_compare_test, DISABLED_extended_patterns_with_the_repeats_of_the_known_faults)
-{
-    expect_no_faults(compare(false, 0x7a11c0de, 400, false));
 }
 
 } // namespace
