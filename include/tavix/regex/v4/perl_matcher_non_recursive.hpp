@@ -109,7 +109,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
     bool cont;
     do {
         assert(m_backup_state->id < state_kind_count);
-        cont = (this->*s_unwind_table[m_backup_state->id])(m_recursive_result);
+        // Through a local, as in match_all_states: g++ 12's bounds sanitizer misreports the index
+        // when the table is indexed inside the call expression.
+        const unwind_proc_type proc = s_unwind_table[m_backup_state->id];
+        cont = (this->*proc)(m_recursive_result);
     } while (cont);
     return pstate != nullptr;
 }
