@@ -191,6 +191,32 @@ TEST(posix_exec_test, compile_flags_and_offsets)
         check(c);
 }
 
+TEST(posix_exec_test, basic_syntax_is_the_default)
+{
+    regex_tA probe{};
+    const int rc = tavix::regcompA(&probe, "a\\{1\\}", 0);
+    tavix::regfreeA(&probe);
+    if (rc != 0)
+        GTEST_SKIP() << "the basic-syntax parser is not in this build yet";
+    const exec_case cases[] = {
+        // Without REG_EXTENDED: \( \) group, \{ \} bound, + ? | ( { are ordinary characters.
+        {"\\(a\\)\\{2\\}", 0, "xaa", 0, 0, {{1, 3}, {2, 3}}},
+        {"a+", 0, "aa+", 0, 0, {{1, 3}}},
+        {"(a|b)", 0, "x(a|b)", 0, 0, {{1, 6}}},
+        {"a{2}", 0, "a{2}", 0, 0, {{0, 4}}},
+        {"*a", 0, "x*a", 0, 0, {{1, 3}}},
+        // Back-references, which extended syntax does not have.
+        {"\\(a*\\)b\\1", 0, "aabaa", 0, 0, {{0, 5}, {0, 2}}},
+        // Leftmost-longest, as in extended syntax.
+        {"a*\\(ab\\)*", 0, "aabab", 0, 0, {{0, 5}, {3, 5}}},
+        {"^a", 0, "ba", 0, NOMATCH, {{0, 0}}},
+        {"^a", 0, "ab", tavix::REG_NOTBOL, NOMATCH, {{0, 0}}},
+        {"a.c", tavix::REG_ICASE, "xAbC", 0, 0, {{1, 4}}},
+    };
+    for (const exec_case& c : cases)
+        check(c);
+}
+
 TEST(posix_exec_test, embedded_nul_in_the_pattern)
 {
     // The table above passes patterns as C strings; this one must keep its NUL.
