@@ -51,9 +51,15 @@
 #undef REG_ERPAREN
 #endif
 
+// Three choices this interface makes where POSIX leaves room:
+// - The markers below. A record is compiled exactly when re_magic holds its set's marker.
+// - A record without its marker (free, never compiled, or of the other set) is not searched:
+//   regexecA/regexecW return REG_BADPAT and write nothing.
+// - regerrorA/regerrorW with REG_CODENAME name codes 17 to 20 after their constants; code 16,
+//   which no constant has, gets no name (see regerrorA).
+
 // Validity markers stored in re_magic while a record owns a compiled expression ("TVRA" and
-// "TVRW" in ASCII). They are fixed for the library: a record compiled by one build is recognised by
-// another build of the same major version. The two differ, so a narrow record handed to a wide
+// "TVRW" in ASCII); fixed for the library. The two differ, so a narrow record handed to a wide
 // function (or the reverse, through a cast) is never taken for a compiled one.
 #define TAVIX_REG_MAGIC_VALUE 0x54565241u
 #define TAVIX_REG_WMAGIC_VALUE 0x54565257u
@@ -206,7 +212,11 @@ TAVIX_REGEX_DECL int regcompA(regex_tA* e, const char* ptr, int f) TAVIX_REG_NOE
 
 // Searches buf (to its terminating zero, or [buf + array[0].rm_so, buf + array[0].rm_eo) under
 // REG_BOUNDED) and on a match fills array[0..n) with offsets from buf, -1 for groups that did not
-// take part and for entries past re_nsub. Returns 0, REG_NOMATCH (array untouched), REG_E_UNKNOWN
+// take part and for entries past re_nsub. The range is the whole text: its start counts as a line
+// start unless REG_NOTBOL, its end as a line end unless REG_NOTEOL, and the characters outside it
+// are never looked at. ^ and $ also match next to line separators inside the text, in every
+// syntax. Extended and basic syntax pick the leftmost-longest match, Perl syntax the first one
+// its alternatives and repeats lead to. Returns 0, REG_NOMATCH (array untouched), REG_E_UNKNOWN
 // when the search hit a resource limit, or REG_BADPAT without searching or writing anything when
 // e is null or free, buf is null, array is null while n is not 0 or REG_BOUNDED is given, or the
 // REG_BOUNDED range is negative or reversed.
@@ -217,10 +227,11 @@ TAVIX_REGEX_DECL int regexecA(const regex_tA* e, const char* buf, regsize_t n, r
 // code | REG_CODENAME: its name. REG_NAMECODE: the decimal code of the name at e->re_endp ("0" for
 // a name not known). Returns the size needed for the whole answer including its terminating zero
 // and writes the answer to buf only if it fits in buf_size characters: answers are never truncated.
-// Names: codes 0 to 13 give the names of their constants, 14 "REG_EMPTY" and 15 "REG_E_UNKNOWN"
-// (for compatibility of the table), and 17 to 20 the names of their constants (REG_EMPTY,
-// REG_ECOMPLEXITY, REG_ESTACK, REG_E_UNKNOWN). Code 16 has no constant: like any other code
-// without a name, it returns 0 and leaves buf alone. Any other code: buf[0] = 0 when buf_size is
+// Names: codes 0 to 13 give the names of their constants; 14 and 15 give "REG_EMPTY" and
+// "REG_E_UNKNOWN" (not REG_EEND and REG_ESIZE: the name table that REG_NAMECODE also searches is
+// kept as callers of this interface know it); 17 to 20 give the names of their constants
+// (REG_EMPTY, REG_ECOMPLEXITY, REG_ESTACK, REG_E_UNKNOWN), which REG_NAMECODE does not know. Code
+// 16 has no constant: like any other code without a name, it returns 0 and leaves buf alone. Any other code: buf[0] = 0 when buf_size is
 // not 0, and the result 0. A null buf is treated as a buffer of size 0.
 TAVIX_REGEX_DECL regsize_t regerrorA(int code, const regex_tA* e, char* buf,
                                      regsize_t buf_size) TAVIX_REG_NOEXCEPT;
