@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -410,6 +411,32 @@ TEST_F(posix_record_test, messages_of_a_compiled_record_come_from_its_traits)
     // The name modes do not depend on the record.
     EXPECT_EQ(tavix::regerrorA(tavix::REG_CODENAME | 2, &m_re, buf, sizeof buf), 11u);
     EXPECT_STREQ(buf, "REG_BADPAT");
+}
+
+// A compiled record is read-only to regexec and regerror, so several threads may use one at once.
+TEST(posix_api_threads, one_record_searched_from_several_threads)
+{
+    regex_tA re{};
+    ASSERT_EQ(tavix::regcompA(&re, "(a|ab)(c|bcd)(d*)", EXT), 0);
+    std::vector<int> bad(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&re, &bad, t] {
+            for (int i = 0; i < 500; ++i) {
+                regmatch_t m[4];
+                char buf[32];
+                if (tavix::regexecA(&re, "xabcdd", 4, m, 0) != 0 || m[0].rm_so != 1 || m[0].rm_eo != 6
+                    || m[1].rm_eo != 3 || m[3].rm_so != 4)
+                    ++bad[t];
+                if (tavix::regerrorA(static_cast<int>(tavix::REG_EBRACE), &re, buf, sizeof buf) != 18)
+                    ++bad[t];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0));
+    tavix::regfreeA(&re);
 }
 
 // The C library's <regex.h> (which GoogleTest includes) also defines REG_ names; the header must
