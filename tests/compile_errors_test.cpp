@@ -206,6 +206,10 @@ TEST(compile_errors_width_test, hex_value_beyond_char_fails_only_narrow)
     EXPECT_EQ(compile_error<char>("\\x{ff}", perl), std::make_pair(0, -1L));
     EXPECT_EQ(compile_error<wchar_t>(L"\\x{100}", perl), std::make_pair(0, -1L));
     EXPECT_EQ(compile_error<wchar_t>(L"\\x{10ffff}", perl), std::make_pair(0, -1L));
+    // Octal: three digits after the 0 reach 511.
+    EXPECT_EQ(compile_error<char>("\\0777", perl), std::make_pair(int(error_escape), 1L));
+    EXPECT_EQ(compile_error<char>("\\0377", perl), std::make_pair(0, -1L));
+    EXPECT_EQ(compile_error<wchar_t>(L"\\0777", perl), std::make_pair(0, -1L));
 }
 
 // A later failure never replaces the first status.

@@ -227,7 +227,10 @@ TEST(compile_fuzz_test, random_patterns_fail_only_with_regex_error)
         }
         tavix::regex quiet;
         ASSERT_EQ(quiet.set_expression(p, f), unsigned(narrow.first));
-        ASSERT_EQ(compile_error<wchar_t>(widen(p), f), narrow);
+        // Character values past 255 fit only the wide type.
+        if (p.find("\\x") == std::string::npos && p.find("\\0") == std::string::npos) {
+            ASSERT_EQ(compile_error<wchar_t>(widen(p), f), narrow);
+        }
     }
     // The alphabet is chosen so that a fair share compiles: the walk and the emitter get tested too.
     EXPECT_GT(compiled, 4000);
