@@ -73,6 +73,14 @@ namespace {
 //   The peer's REG_STARTEND keeps the text starting at buf, so its ^ never matches at a range
 //   start after buf. Bounded cases are therefore compared against the peer run on a copy of the
 //   range, with its offsets moved by the range start: the same question asked both ways.
+// - Searches here are bounded by a state budget (pattern length squared times text length, plus
+//   100000) and end with REG_E_UNKNOWN past it. Under POSIX rules every way of matching at a
+//   start position is explored, so a repeat over a group that itself holds repeats can take a
+//   number of states exponential in the text length: «((.[ab]|a*b?c?){2,})*c» runs out on an
+//   8-character text, where the peer's automaton answers at once. Repeats that enclose repeats are
+//   therefore bounded to at most two more iterations than their minimum; nested unbounded
+//   repeats are left to the tables, which pin down that they end (regression rows in
+//   posix_api_test.cpp).
 
 struct rng {
     std::uint64_t state;
@@ -91,6 +99,17 @@ struct node {
     std::vector<node> kids;  // group: 1 (an alt); alt: branches; seq: pieces; repeat: 1
     int min = 0, max = 0;    // repeat: max -1 for unbounded
 };
+
+// Whether n holds a repeat that may iterate more than once.
+bool has_loop(const node& n)
+{
+    if (n.kind == node::repeat && (n.max == -1 || n.max > 1))
+        return true;
+    for (const node& k : n.kids)
+        if (has_loop(k))
+            return true;
+    return false;
+}
 
 class generator {
 public:
@@ -153,6 +172,8 @@ private:
             r.max = r.min + static_cast<int>(m_rng.below(3));
             break;
         }
+        if (has_loop(a) && (r.max == -1 || r.max > r.min + 2))
+            r.max = r.min + 2;
         return r;
     }
 
