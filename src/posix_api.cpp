@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional> // std::less: a total order even for pointers into different arrays
 #include <string>
 
 namespace tavix {
@@ -112,7 +113,7 @@ int regcompA(regex_tA* e, const char* ptr, int f) noexcept
     const char* end = nullptr;
     if (ptr != nullptr)
         end = (f & REG_USEENDP) ? e->re_endp : ptr + std::strlen(ptr);
-    if (ptr == nullptr || end == nullptr || end < ptr) {
+    if (ptr == nullptr || end == nullptr || std::less<const char*>()(end, ptr)) {
         regfreeA(e);
         return REG_BADPAT;
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional> // std::less: a total order even for pointers into different arrays
 #include <cwchar>
 #include <string>
 
@@ -93,7 +94,7 @@ int regcompW(regex_tW* e, const wchar_t* ptr, int f) noexcept
     const wchar_t* end = nullptr;
     if (ptr != nullptr)
         end = (f & REG_USEENDP) ? e->re_endp : ptr + std::wcslen(ptr);
-    if (ptr == nullptr || end == nullptr || end < ptr) {
+    if (ptr == nullptr || end == nullptr || std::less<const wchar_t*>()(end, ptr)) {
         regfreeW(e);
         return REG_BADPAT;
     }
