@@ -108,8 +108,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
     m_recursive_result = have_match;
     bool cont;
     do {
-        assert(m_backup_state->id < state_kind_count);
-        cont = (this->*s_unwind_table[m_backup_state->id])(m_recursive_result);
+        const unsigned id = m_backup_state->id;
+        assert(id < state_kind_count);
+        const unwind_proc_type unwinder = s_unwind_table[id];
+        cont = (this->*unwinder)(m_recursive_result);
     } while (cont);
     return pstate != nullptr;
 }
