@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Thin driver over CMake. `make demo` builds and runs the main program; `make test` builds and
-# runs every test; `make sanitize` and `make tsan` run the tests under sanitizers.
+# runs every test; `make sanitize` and `make tsan` run the tests under sanitizers; `make memcheck`
+# runs the file access and file-search tests under valgrind.
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
@@ -12,7 +13,11 @@ TEST_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 TSAN_FLAGS := -fsanitize=thread
 
-.PHONY: all deps build demo test sanitize tsan install clean
+# Test programs `make memcheck` runs under valgrind: every tests/*file*_test.cpp.
+MEMCHECK_TESTS ?= $(sort $(basename $(notdir $(wildcard tests/*file*_test.cpp))))
+MEMCHECK_FLAGS := --error-exitcode=1 --leak-check=full --quiet
+
+.PHONY: all deps build demo test sanitize tsan memcheck install clean
 
 all: build
 
@@ -49,6 +54,13 @@ tsan: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
 	$(CMAKE) --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R _threads
+
+memcheck: build
+	@dpkg -s valgrind >/dev/null 2>&1 || $(MAKE) --no-print-directory deps DEPS_PACKAGES=valgrind
+	@for t in $(MEMCHECK_TESTS); do \
+	  echo "valgrind: $$t"; \
+	  valgrind $(MEMCHECK_FLAGS) ./build/tests/$$t --gtest_brief=1 || exit 1; \
+	done
 
 install: deps
 	$(CMAKE) -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <locale>
@@ -419,6 +420,113 @@ TEST(cpp_regex_traits_test, default_construction_uses_the_global_locale)
     traits_type<char> t;
     EXPECT_EQ(&std::use_facet<std::ctype<char>>(t.getloc()), &std::use_facet<std::ctype<char>>(latin));
     EXPECT_EQ(t.escape_syntax_type(static_cast<char>(233)), escape_type_class);
+}
+
+// A traits stand-in whose sort keys are given by a table, for the sort-syntax detection.
+struct table_traits {
+    std::map<std::string, std::string> keys;
+    std::string transform(const char* p1, const char* p2) const { return keys.at(std::string(p1, p2)); }
+};
+
+TEST(sort_syntax_test, detection)
+{
+    using namespace tavix::re_detail;
+    struct case_t {
+        const char* what;
+        std::string a, A, semicolon;
+        unsigned syntax;
+        int delim;
+    } const cases[] = {
+        {"identity", "a", "A", ";", sort_syntax_plain, 0},
+        {"primary part ends at a delimiter", "a|x", "a|y", ";|x", sort_syntax_delimited, '|'},
+        {"delimiter after a longer common prefix", "ab|1", "ab|22", "c|1", sort_syntax_delimited, '|'},
+        {"fixed primary length", "ab12", "ab34", "cd56", sort_syntax_fixed, 2},
+        {"keys that differ at once", "x", "y", "z", sort_syntax_unknown, 0},
+        {"no delimiter, unequal lengths", "ab1", "ab22", "c", sort_syntax_unknown, 0},
+        {"delimiter counts differ, equal lengths", "a|x", "a|y", "abc", sort_syntax_fixed, 2},
+        // "A"'s key is a prefix of "a"'s: the common part runs up to its terminator.
+        {"one key a prefix of the other", "AAx", "AA", "bb", sort_syntax_unknown, 0},
+    };
+    for (const case_t& c : cases) {
+        table_traits t;
+        t.keys = {{"a", c.a}, {"A", c.A}, {";", c.semicolon}};
+        char delim = 'Z';
+        EXPECT_EQ(find_sort_syntax(&t, &delim), c.syntax) << c.what;
+        EXPECT_EQ(delim, static_cast<char>(c.delim)) << c.what;
+    }
+}
+
+// Collate facets with the two key shapes that can be told apart, and one that always fails.
+// Keys: lower-cased text, then the case of each character.
+class delimited_collate : public std::collate<char> {
+protected:
+    std::string do_transform(const char* lo, const char* hi) const override
+    {
+        std::string primary, cases;
+        for (const char* p = lo; p != hi; ++p) {
+            primary += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            cases += std::isupper(static_cast<unsigned char>(*p)) ? 'U' : 'L';
+        }
+        return primary + '\x01' + cases;
+    }
+};
+class fixed_collate : public std::collate<char> {
+protected:
+    std::string do_transform(const char* lo, const char* hi) const override
+    {
+        std::string key;
+        for (const char* p = lo; p != hi; ++p) {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            key += std::isupper(static_cast<unsigned char>(*p)) ? 'U' : 'L';
+        }
+        return key + std::string(2, '\0'); // trailing NULs are not part of a key
+    }
+};
+class failing_collate : public std::collate<char> {
+protected:
+    std::string do_transform(const char*, const char*) const override { throw std::runtime_error("no keys"); }
+};
+
+traits_type<char> traits_with_collate(std::collate<char>* facet)
+{
+    traits_type<char> t;
+    t.imbue(std::locale(std::locale::classic(), facet));
+    return t;
+}
+
+TEST(sort_syntax_test, primary_keys_by_sort_syntax)
+{
+    struct case_t {
+        const char* what;
+        std::collate<char>* facet;
+        std::string key_of_Ab;
+        std::string primary_of_Ab;
+    } const cases[] = {
+        {"delimited", new delimited_collate, "ab\x01UL", "ab"},
+        {"fixed", new fixed_collate, "aUbL", "a"},
+        {"failing facet", new failing_collate, "", std::string(1, '\0')},
+    };
+    for (const case_t& c : cases) {
+        const traits_type<char> t = traits_with_collate(c.facet);
+        const std::string Ab = "Ab", aB = "aB";
+        EXPECT_EQ(t.transform(Ab.data(), Ab.data() + 2), c.key_of_Ab) << c.what;
+        EXPECT_EQ(t.transform_primary(Ab.data(), Ab.data() + 2), c.primary_of_Ab) << c.what;
+        EXPECT_EQ(t.transform_primary(aB.data(), aB.data() + 2), t.transform_primary(Ab.data(), Ab.data() + 2))
+            << c.what;
+        EXPECT_FALSE(t.transform_primary(Ab.data(), Ab.data()).empty()) << c.what;
+    }
+}
+
+TEST(sort_syntax_test, locales_differing_only_in_collation_sort_by_their_own_facet)
+{
+    const std::locale classic = std::locale::classic();
+    const std::locale other(classic, new delimited_collate);
+    traits_type<char> a, b;
+    a.imbue(classic);
+    b.imbue(other);
+    const std::string x = "x";
+    EXPECT_EQ(a.transform(x.data(), x.data() + 1), "x");
+    EXPECT_EQ(b.transform(x.data(), x.data() + 1), "x\x01L");
 }
 
 } // namespace

@@ -98,7 +98,15 @@ public:
         : m_facet(facet), m_cat(cat)
     {
     }
-    ~catalog_closer() { m_facet->close(m_cat); }
+    // A facet whose close throws must not end the process from a destructor; the catalog
+    // has been read by then, so the failure is dropped.
+    ~catalog_closer()
+    {
+        try {
+            m_facet->close(m_cat);
+        } catch (...) {
+        }
+    }
     catalog_closer(const catalog_closer&) = delete;
     catalog_closer& operator=(const catalog_closer&) = delete;
 
