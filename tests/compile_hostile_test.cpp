@@ -175,7 +175,7 @@ TEST(compile_walk_test, more_than_64_repeats)
 {
     // Repeats 0-63 have a bit in the per-walk set of entered repeats; later ones always count as
     // entered. The inner repeat of (?:a?)*x reaches its enclosing repeat before that one's map is
-    // done, so either way the walk assumes anything there; ids still run on past 64.
+    // done: with an id below 64 the walk continues through it, past it it gives up.
     const std::string tail = "(?:a?)*x";
     std::string prefix;
     for (int i = 0; i < 64; ++i)
@@ -187,7 +187,7 @@ TEST(compile_walk_test, more_than_64_repeats)
     ASSERT_GE(s_small.size(), 3u);
     ASSERT_EQ(s_big.size(), s_small.size() + 3 * 64);
     EXPECT_NE(s_small[2].find("id=1 "), std::string::npos);
-    EXPECT_NE(s_small[2].find("skip=[\\x00-\\xff]"), std::string::npos) << s_small[2];
+    EXPECT_NE(s_small[2].find("skip=[a,x]"), std::string::npos) << s_small[2];
     const std::string& inner = s_big[3 * 64 + 2];
     EXPECT_NE(inner.find("id=65 "), std::string::npos) << inner;
     EXPECT_NE(inner.find("skip=[\\x00-\\xff]"), std::string::npos) << inner;

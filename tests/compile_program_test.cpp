@@ -184,11 +184,9 @@ const program_case program_cases[] = {
     {"\\Xa", 0x0,
      "restart=any null=0 marks=1 map=[\\x00-\\xff]",
      "combining | literal \"a\" | match"},
-    // The inner repeat's exit leads back to the outer repeat before that one's map is known, so
-    // the walk assumes anything there, the end of the text included: imprecise but never wrong.
     {"(?:(?:a)*)*b", 0x0,
-     "restart=any null=3 marks=1 map=[\\x00-\\xff]",
-     "rep min=0 max=inf id=0 leading=0 greedy=1 alt=#9 null=1 next=[\\x00-\\xff] skip=[b] | startmark index=0 | rep min=0 max=inf id=1 leading=0 greedy=1 alt=#7 null=2 next=[a] skip=[\\x00-\\xff] | startmark index=0 | literal \"a\" | endmark index=0 | jump alt=#2 | endmark index=0 | jump alt=#0 | literal \"b\" | match"},
+     "restart=any null=0 marks=1 map=[a-b]",
+     "rep min=0 max=inf id=0 leading=0 greedy=1 alt=#9 null=0 next=[a-b] skip=[b] | startmark index=0 | rep min=0 max=inf id=1 leading=0 greedy=1 alt=#7 null=0 next=[a] skip=[a-b] | startmark index=0 | literal \"a\" | endmark index=0 | jump alt=#2 | endmark index=0 | jump alt=#0 | literal \"b\" | match"},
     // Options: no_multiline anchors and the dot's newline policy.
     {"^a$", 0x400,
      "restart=buf null=0 marks=1 map=[a]",
