@@ -102,6 +102,10 @@ const row rows[] = {
     {"(a*)*b", perl, none, "aaa", 0, 's', {}},                // an empty iteration ends the loop
     {"(a*)+b", perl, none, "b", 0, 's', {0, 1, 0, 0}},
     {"(?:a?){3}b", perl, none, "ab", 0, 's', {0, 2}},
+    // Regression: a repeat whose body can match nothing was refused at the end of the text.
+    {"a(\\s|$)+", perl, none, "a", 0, 's', {0, 1, 1, 1}},
+    {"($)+", perl, none, "ca", 0, 's', {2, 2, 2, 2}},
+    {"(?:b|\\b){2}", perl, none, " b", 0, 's', {1, 2}},
     {"(x)?y", perl, none, "y", 0, 's', {0, 1, -1, -1}},
     {"((a)|b)+", perl, none, "ab", 0, 's', {0, 2, 1, 2, 0, 1}},
     {"(?:(a)|(b))+", perl, none, "ab", 0, 's', {0, 2, 0, 1, 1, 2}},
@@ -197,6 +201,11 @@ const row rows[] = {
     {"(?=(a))a", perl, none, "a", 0, 's', {0, 1, 0, 1}},
     {"(?!(a)b)a", perl, none, "abac", 0, 's', {2, 3, -1, -1}},
     {"(?=a)*b", perl, none, "b", 0, 's', {0, 1}},
+    // Regression: a repeat inside an assertion took its stopping rule from the text after the
+    // assertion and found nothing here.
+    {"(?=[^a]{1,3}?)[ab]", perl, none, "Bb", 0, 's', {1, 2}},
+    {"(?=a+?)a", perl, none, "aa", 0, 's', {0, 1}},
+    {"x(?!b*?c)", perl, none, "xbc xbb", 0, 's', {4, 5}},
 
     // Independent sub-expressions; their captures survive backtracking past them
     {"(?>a+)b", perl, none, "aab", 0, 's', {0, 3}},
