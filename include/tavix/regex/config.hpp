@@ -54,4 +54,12 @@
 #define TAVIX_REGEX_MAX_NESTING_DEPTH 200
 #endif
 
+// Deepest nesting of "(" groups and "?" conditionals the format-string interpreter follows
+// under format_all. It recurses once per level, so the bound keeps formatting a hostile format
+// string (say 100000 opening parentheses) inside a small thread stack. Past the bound the rest
+// of the format string is written as ordinary text; nothing is thrown.
+#ifndef TAVIX_REGEX_MAX_FORMAT_NESTING
+#define TAVIX_REGEX_MAX_FORMAT_NESTING 200
+#endif
+
 #endif
