@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The format-string grammars over one fixed match: references, escapes, case conversion,
-// conditionals and groups, and the way every malformed construct degrades to text. The match is
-// built with the results' own mutators, so these tests do not depend on the matcher.
+// conditionals and groups, and the way every malformed construct degrades to text, with the
+// C-library defaults and with an expression's traits. The match is built with the results' own
+// mutators, so the table does not depend on what the matcher finds.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_format.hpp>
@@ -52,9 +54,20 @@ struct fixed_match {
         return r;
     }
 
+    // Through the C-library defaults.
     std::basic_string<charT> format(const std::string& fmt, match_flag_type f) const
     {
         return m.format(widen(fmt), f);
+    }
+
+    // Through an expression's traits, as regex_replace formats: their own case mapping and
+    // number reading.
+    std::basic_string<charT> format_with_traits(const std::string& fmt, match_flag_type f) const
+    {
+        static const tavix::basic_regex<charT> e(widen("x").c_str());
+        std::basic_string<charT> out;
+        m.format(tavix::re_detail::string_out_iterator<std::basic_string<charT>>(out), widen(fmt), f, e);
+        return out;
     }
 };
 
@@ -80,6 +93,10 @@ const std::vector<format_case> ascii_cases = {
     {"$x", perl_f, "$x"},
     {"$-1", perl_f, "$-1"},
     {"&", perl_f, "&"},
+    // A number is a plain digit run, whichever traits read it: no sign, space or base prefix.
+    {"$ 1|$+1", perl_f, "$ 1|$+1"},
+    {"\\x{ 41}|\\x{+41}|\\x{0x41}|\\x+4", perl_f, "x{ 41}|x{+41}|x{0x41}|x+4"},
+    {"?+1a:b", all_f, "?+1a:b"},
     {"\\1\\3", perl_f, "AbCd"},
     {"<\\2>", perl_f, "<>"},
     // Escapes.
@@ -155,6 +172,7 @@ void run_ascii_cases()
     for (const format_case& c : ascii_cases) {
         SCOPED_TRACE(std::string("format \"") + c.fmt + "\" flags " + std::to_string(c.flags));
         EXPECT_EQ(f.format(c.fmt, c.flags), fixed_match<charT>::widen(c.expected));
+        EXPECT_EQ(f.format_with_traits(c.fmt, c.flags), fixed_match<charT>::widen(c.expected));
     }
 }
 

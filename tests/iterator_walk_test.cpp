@@ -112,9 +112,11 @@ TEST(iterator_walk_test, copies_share_until_advanced)
     EXPECT_TRUE(b == end);
     EXPECT_TRUE(end == tavix::sregex_iterator());
     EXPECT_TRUE(a != end);
-    // Advancing the end iterator leaves it the end iterator.
+    // Advancing the end iterator leaves it the end iterator; it reads as an empty result.
     ++b;
     EXPECT_TRUE(b == end);
+    EXPECT_EQ(b->size(), 0u);
+    EXPECT_FALSE((*end)[0].matched);
 }
 
 // Iterators over the same text with separately compiled (equal) expressions are different

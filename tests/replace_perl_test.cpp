@@ -102,7 +102,7 @@ std::string make_format(std::mt19937& rng)
 {
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     static const char* const plain[] = {"x", "y", "X", "=", ",", "$&", "$1", "$2", "$3", "\\1", "$'=",
-                                        "\\t", "\\x41", "\\x{42}", "\\e"};
+                                        "\\t", "\\x41", "\\x{42}", "\\e", "\\0", "\\cA"};
     const int plain_count = static_cast<int>(sizeof(plain) / sizeof(plain[0]));
     std::string f;
     const int n = pick(4);

@@ -47,6 +47,9 @@ const std::vector<replace_case> replace_cases = {
     {"(\\w)(\\w*)", "big dog", "\\U$1\\E$2", rc::match_default, "Big Dog"},
     {"\\w+", "Big Dog", "\\L$&", rc::match_default, "big dog"},
     {"o", "foo", "\\u$'", rc::match_default, "fO"},
+    // A one-shot case change with nothing to act on waits for the next character written.
+    {"(a)(b)?", "aa", "\\u$2x", rc::match_default, "XX"},
+    {"(a)(b)?", "a", "\\l$2X$1", rc::match_default, "xa"},
     // Match flags act on the searches of the walk.
     {"^a", "aaa", "X", rc::match_default, "Xaa"},
     {"^a", "aaa", "X", rc::match_not_bol, "aaa"},

@@ -49,7 +49,10 @@
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
 // parser and the start-map analysis recurse once per level, so the limit keeps compiling a
 // hostile pattern such as 100000 opening parentheses inside a small thread stack; deeper
-// patterns fail with regex_error error_stack ("Out of stack space").
+// patterns fail with regex_error error_stack ("Out of stack space"). Measured for the costliest
+// kinds of group, narrow and wide, a level takes at most about 240 bytes of stack in an
+// optimised build, 320 under AddressSanitizer and 480 at -O0, so 200 levels stay below 96 KiB
+// in every build and well over half of a 256 KiB thread stack is left to the caller.
 #ifndef TAVIX_REGEX_MAX_NESTING_DEPTH
 #define TAVIX_REGEX_MAX_NESTING_DEPTH 200
 #endif
@@ -57,7 +60,9 @@
 // Deepest nesting of "(" groups and "?" conditionals the format-string interpreter follows
 // under format_all. It recurses once per level, so the bound keeps formatting a hostile format
 // string (say 100000 opening parentheses) inside a small thread stack. Past the bound the rest
-// of the format string is written as ordinary text; nothing is thrown.
+// of the format string is written as ordinary text; nothing is thrown. Measured, a level takes
+// about 80 bytes of stack in an optimised build, 130 at -O0 and 350 under AddressSanitizer, so
+// 200 levels stay below 70 KiB in every build.
 #ifndef TAVIX_REGEX_MAX_FORMAT_NESTING
 #define TAVIX_REGEX_MAX_FORMAT_NESTING 200
 #endif

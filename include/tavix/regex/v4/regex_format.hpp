@@ -114,9 +114,28 @@ private:
         return (m_end - m_position) > len ? m_position + len : m_end;
     }
 
+    static int digit_value(char_type c, int radix)
+    {
+        const int v = ::tavix::re_detail::global_value(c);
+        return v < radix ? v : -1;
+    }
+
+    // Reads the number at p1, at most up to p2. Only a plain run of digits is a number,
+    // whichever traits class reads it: no sign, white space, base prefix or digit grouping,
+    // which a stream-based toi would otherwise accept. -1 when there is none.
     int toi(const char_type*& p1, const char_type* p2, int radix) const
     {
-        return m_traits.toi(p1, p2, radix);
+        const char_type* run_end = p1;
+        while (run_end != p2 && digit_value(*run_end, radix) >= 0)
+            ++run_end;
+        if (run_end == p1)
+            return -1;
+        const char_type* p = p1;
+        const int v = m_traits.toi(p, run_end, radix);
+        if (v < 0)
+            return -1;
+        p1 = p;
+        return v;
     }
 
     bool nesting_exhausted() const { return m_depth >= TAVIX_REGEX_MAX_FORMAT_NESTING; }

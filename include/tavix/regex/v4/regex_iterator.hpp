@@ -6,7 +6,6 @@
 #ifndef TAVIX_REGEX_V4_REGEX_ITERATOR_HPP
 #define TAVIX_REGEX_V4_REGEX_ITERATOR_HPP
 
-#include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -110,17 +109,9 @@ public:
     }
     bool operator!=(const regex_iterator& that) const { return !(*this == that); }
 
-    // Dereferencing the end iterator is a caller error, caught by the assertion.
-    const value_type& operator*() const
-    {
-        assert(pdata.get() != nullptr);
-        return pdata->get();
-    }
-    const value_type* operator->() const
-    {
-        assert(pdata.get() != nullptr);
-        return &(pdata->get());
-    }
+    // The end iterator dereferences to an empty result (size 0, nothing matched).
+    const value_type& operator*() const { return pdata.get() ? pdata->get() : empty_results(); }
+    const value_type* operator->() const { return &(**this); }
 
     // Advancing the end iterator leaves it the end iterator.
     regex_iterator& operator++()
@@ -140,6 +131,12 @@ public:
     }
 
 private:
+    static const value_type& empty_results()
+    {
+        static const value_type empty;
+        return empty;
+    }
+
     void cow()
     {
         if (pdata.get() && (pdata.use_count() > 1))
