@@ -192,6 +192,17 @@ struct pred4 {
     }
 };
 
+} // namespace re_detail
+
+// regex_grep with the predicates above, compiled once here where the predicates are defined: over
+// string text for Grep and over paged file text for GrepFiles.
+template unsigned int regex_grep(re_detail::pred1, const char*, const char*, const regex&, match_flag_type);
+template unsigned int regex_grep(re_detail::pred2, const char*, const char*, const regex&, match_flag_type);
+template unsigned int regex_grep(re_detail::pred3, const char*, const char*, const regex&, match_flag_type);
+template unsigned int regex_grep(std::reference_wrapper<re_detail::pred4>, re_detail::mapfile_iterator,
+                                 re_detail::mapfile_iterator, const regex&, match_flag_type);
+
+namespace re_detail {
 namespace {
 
 // Appends to pl the path of every file matched by the wildcard files and, with recurse, of every
