@@ -69,6 +69,15 @@ TEST(split_fields_test, default_maximum_is_no_limit)
     EXPECT_EQ(s, "");
 }
 
+TEST(split_fields_test, white_space_by_default)
+{
+    std::string s = "  one\ttwo \n three ";
+    fields out;
+    EXPECT_EQ(tavix::regex_split(std::back_inserter(out), s), 3u);
+    EXPECT_EQ(out, (fields{"one", "two", "three"}));
+    EXPECT_EQ(s, "");
+}
+
 TEST(split_fields_test, wide_strings)
 {
     const tavix::wregex e(L"\\s+");

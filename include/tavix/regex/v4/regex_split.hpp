@@ -95,6 +95,15 @@ std::size_t regex_split(OutputIterator out, std::basic_string<charT, Traits1, Al
     return init_size - max_split;
 }
 
+// Splits at runs of white space, with no limit on the number of fields.
+template <class OutputIterator, class charT, class Traits1, class Alloc1>
+std::size_t regex_split(OutputIterator out, std::basic_string<charT, Traits1, Alloc1>& s)
+{
+    static const charT pattern[] = {'\\', 's', '+', 0};
+    static const basic_regex<charT> e(pattern);
+    return regex_split(out, s, e);
+}
+
 extern template class TAVIX_REGEX_DECL
     re_detail::split_pred<std::back_insert_iterator<std::vector<std::string>>, char, std::char_traits<char>,
                           std::allocator<char>>;
