@@ -753,6 +753,16 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_short_set_rep:
         case syntax_element_long_set_rep: {
             re_alt* rp = static_cast<re_alt*>(state);
+            if (state->type != syntax_element_alt && mask == mask_next
+                && (l_map == rp->_map || pnull == &rp->can_be_null)) {
+                // A repeat's own body walk is back at the repeat: the body matched nothing, and
+                // what may follow is the repeat's continuation. (Its continuation walk can only
+                // come back through an enclosing loop, where the finished body map is right.)
+                state = rp->alt.p;
+                restart = true;
+                stop = false;
+                break;
+            }
             if (rp->_map[0] & mask_filled) {
                 if (l_map) {
                     for (unsigned i = 0; i < 256; ++i) {
