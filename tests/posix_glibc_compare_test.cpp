@@ -359,14 +359,6 @@ void expect_no_faults(const std::vector<std::string>& faults)
     EXPECT_EQ(faults.size(), 0u);
 }
 
-bool basic_syntax_is_built()
-{
-    tavix::regex_tA re{};
-    const int rc = tavix::regcompA(&re, "a\\{1\\}", 0);
-    tavix::regfreeA(&re);
-    return rc == 0;
-}
-
 TEST(posix_glibc_compare_test, extended_patterns_agree_on_the_overall_match)
 {
     expect_no_faults(compare(false, 0x7a11c0de, 400));
@@ -374,8 +366,6 @@ TEST(posix_glibc_compare_test, extended_patterns_agree_on_the_overall_match)
 
 TEST(posix_glibc_compare_test, basic_patterns_agree_on_the_overall_match)
 {
-    if (!basic_syntax_is_built())
-        GTEST_SKIP() << "the basic-syntax parser is not in this build yet";
     expect_no_faults(compare(true, 0xba51c5, 300));
 }
 
