@@ -285,6 +285,7 @@ private:
     void push_single_repeat(std::size_t c, const re_repeat* r, BidiIterator last_position, unsigned id);
     void push_non_greedy_repeat(const re_syntax_base* ps);
     void push_case_change(bool c);
+    void save_captures_inside(const re_syntax_base* body, const re_syntax_base* closing);
     void destroy_single_repeat();
 
     bool unwind_end(bool);
@@ -389,6 +390,8 @@ private:
 
 #include <string> // std::string and std::wstring iterators of the ready-built matchers
 
+#include <tavix/regex/v4/fileiter.hpp> // mapfile_iterator, the paged file text of a ready-built matcher
+
 namespace tavix {
 namespace re_detail {
 
@@ -401,8 +404,14 @@ extern template class TAVIX_REGEX_DECL
 extern template class TAVIX_REGEX_DECL perl_matcher<std::wstring::const_iterator,
                                                     std::allocator<sub_match<std::wstring::const_iterator>>,
                                                     regex_traits<wchar_t>>;
+extern template class TAVIX_REGEX_DECL
+    perl_matcher<mapfile_iterator, std::allocator<sub_match<mapfile_iterator>>, regex_traits<char>>;
 
 } // namespace re_detail
+
+// The results over paged file text, ready-built with its matcher.
+extern template class TAVIX_REGEX_DECL match_results<re_detail::mapfile_iterator>;
+
 } // namespace tavix
 
 #endif
