@@ -177,6 +177,40 @@ TEST(compile_startmap_test, maps_never_hide_a_match)
     EXPECT_GT(compared, 10000); // most generated patterns compile
 }
 
+// Patterns whose maps once hid a match (or let one through), searched end to end.
+struct search_case {
+    const char* pattern;
+    const char* text;
+    const char* expected; // (position,length) of the whole match, or "no match"
+};
+
+const search_case regression_cases[] = {
+    // \X consumes a character: what follows it cannot decide where a match starts.
+    {"\\Xa", "ba", "(0,2)"},
+    // A walk from inside an assertion body must stop at the assertion's end.
+    {"((?!(a(){2}))a)", "a", "no match"},
+    {"(?=(?:b|())x)", "x", "(0,0)"},
+    // A repeat whose body comes back to it empty: its continuation decides.
+    {"(?:\\G$)+", "", "(0,0)"},
+    {"(?i:$){2}", "cA", "(2,0)"},
+    // A word assertion inside a repeat: the space that starts the next iteration must stay in
+    // the continuation map of x?, whatever the \\< path beside it allows.
+    {"(?:(?: |\\<a)x?)*b", "a b", "(0,3)"},
+};
+
+TEST(compile_startmap_test, regressions)
+{
+    for (const search_case& c : regression_cases) {
+        SCOPED_TRACE(c.pattern);
+        const tavix::regex e(c.pattern);
+        const std::string text = c.text;
+        // Only the whole match: the first entry of the outcome.
+        auto whole = [](const std::string& o) { return o == "no match" ? o : o.substr(0, o.find(')') + 1); };
+        EXPECT_EQ(whole(outcome(text, e, match_default)), c.expected);
+        EXPECT_EQ(whole(outcome(widen(text), tavix::wregex(widen(c.pattern)), match_default)), c.expected);
+    }
+}
+
 // The whole-program map and can-be-null bits: wherever an anchored attempt succeeds, the map
 // admits the character there, or can-be-null is set when the attempt is at the end of the text.
 TEST(compile_startmap_test, program_map_admits_every_match_start)
