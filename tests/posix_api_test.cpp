@@ -194,11 +194,6 @@ TEST(posix_exec_test, compile_flags_and_offsets)
 
 TEST(posix_exec_test, basic_syntax_is_the_default)
 {
-    regex_tA probe{};
-    const int rc = tavix::regcompA(&probe, "a\\{1\\}", 0);
-    tavix::regfreeA(&probe);
-    if (rc != 0)
-        GTEST_SKIP() << "the basic-syntax parser is not in this build yet";
     const exec_case cases[] = {
         // Without REG_EXTENDED: \( \) group, \{ \} bound, + ? | ( { are ordinary characters.
         {"\\(a\\)\\{2\\}", 0, "xaa", 0, 0, {{1, 3}, {2, 3}}},

@@ -64,8 +64,13 @@ namespace {
 // - A bare { or } is a repeat-range error in extended syntax here; braces only appear as bounds.
 // - Escapes are Perl escapes in extended syntax here (\w, \d, \1 as octal...) and GNU escapes in
 //   the peer; no backslash is generated in extended patterns. Basic patterns use backslashes
-//   only for \( \) and \{ \}; back-references are not generated (the peer's leftmost-longest
-//   results with back-references are not reliable enough to serve as an oracle).
+//   only for \( \) and \{ \}: every other escape in basic syntax is the escaped character
+//   here («\w» is the letter w, «\+» a plus), a GNU operator in the peer. Back-references are
+//   not generated (the peer's leftmost-longest results with back-references are not reliable
+//   enough to serve as an oracle).
+// - A star right after \( repeats the group's opening here, so it matches nothing («\(*a\)»
+//   finds "a" in "x*a"); the peer, as POSIX says, takes it as a literal star. Stars are only
+//   generated after an atom.
 // - Basic syntax has neither alternation nor + and ? here (POSIX basic); the generator renders
 //   + and ? as \{1,\} and \{0,1\} and gives basic patterns no alternation. ^ and $ are anchors in
 //   basic only at the start and the end of the pattern, so only there are they generated.
@@ -359,14 +364,6 @@ void expect_no_faults(const std::vector<std::string>& faults)
     EXPECT_EQ(faults.size(), 0u);
 }
 
-bool basic_syntax_is_built()
-{
-    tavix::regex_tA re{};
-    const int rc = tavix::regcompA(&re, "a\\{1\\}", 0);
-    tavix::regfreeA(&re);
-    return rc == 0;
-}
-
 TEST(posix_glibc_compare_test, extended_patterns_agree_on_the_overall_match)
 {
     expect_no_faults(compare(false, 0x7a11c0de, 400));
@@ -374,8 +371,6 @@ TEST(posix_glibc_compare_test, extended_patterns_agree_on_the_overall_match)
 
 TEST(posix_glibc_compare_test, basic_patterns_agree_on_the_overall_match)
 {
-    if (!basic_syntax_is_built())
-        GTEST_SKIP() << "the basic-syntax parser is not in this build yet";
     expect_no_faults(compare(true, 0xba51c5, 300));
 }
 

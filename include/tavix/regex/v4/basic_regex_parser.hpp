@@ -71,6 +71,12 @@ public:
     TAVIX_REGEX_PARSER_LEAF bool parse_backref();
     TAVIX_REGEX_PARSER_LEAF bool parse_QE();
 
+    // POSIX basic syntax and its emacs variant (the basic group); literal syntax needs nothing
+    // beyond parse_literal. parse_basic and parse_basic_escape recurse through parse_open_paren.
+    bool parse_basic();
+    bool parse_basic_escape();
+    TAVIX_REGEX_PARSER_LEAF bool add_emacs_code(bool negate);
+
 private:
     typedef bool (basic_regex_parser::*parser_proc_type)();
 
@@ -114,8 +120,6 @@ private:
         return t == regex_constants::syntax_equal || t == regex_constants::syntax_not;
     }
     TAVIX_REGEX_PARSER_LEAF int read_number(int radix);
-    // Basic and emacs syntax: not built in this parser yet; the group selector reaches them.
-    bool parse_basic();
 
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
@@ -204,14 +208,6 @@ bool basic_regex_parser<charT, traits>::parse_all()
     while (result && (m_position != m_end))
         result = (this->*m_parser_proc)();
     return result;
-}
-
-template <class charT, class traits>
-bool basic_regex_parser<charT, traits>::parse_basic()
-{
-    // The basic and emacs syntaxes get their own routine; until then they are refused cleanly.
-    fail(regex_constants::error_bad_pattern, offset());
-    return false;
 }
 
 template <class charT, class traits>
@@ -1366,6 +1362,203 @@ bool basic_regex_parser<charT, traits>::parse_QE()
     }
     for (; start != end; ++start)
         this->append_literal(*start);
+    return true;
+}
+
+// ---- basic and emacs syntax -------------------------------------------------------------------
+//
+// Most operators are written with a backslash; the basic-group modifiers decide which escaped and
+// unescaped characters act as operators. Groups, alternation, repeats, back-references and sets
+// go through the same routines as the extended syntax, so their states and errors are the same.
+
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_basic()
+{
+    using namespace regex_constants;
+    switch (syntax_of(*m_position)) {
+    case syntax_dollar:
+        ++m_position;
+        this->append_state(syntax_element_end_line);
+        return true;
+    case syntax_caret:
+        ++m_position;
+        this->append_state(syntax_element_start_line);
+        return true;
+    case syntax_dot:
+        return parse_match_any();
+    case syntax_star:
+        // With nothing before it to repeat, a star is an ordinary character.
+        if (this->m_last_state == nullptr || this->m_last_state->type == syntax_element_start_line)
+            return parse_literal();
+        ++m_position;
+        return parse_repeat();
+    case syntax_plus:
+    case syntax_question: {
+        if (0 == (this->flags() & emacs_extensions) || this->m_last_state == nullptr
+            || this->m_last_state->type == syntax_element_start_line)
+            return parse_literal();
+        const bool plus = syntax_of(*m_position) == syntax_plus;
+        ++m_position;
+        return plus ? parse_repeat(1) : parse_repeat(0, 1);
+    }
+    case syntax_open_set:
+        return parse_set();
+    case syntax_escape:
+        return parse_basic_escape();
+    default:
+        return parse_literal();
+    }
+}
+
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_basic_escape()
+{
+    using namespace regex_constants;
+    if (++m_position == m_end) {
+        fail(error_escape, offset());
+        return false;
+    }
+    const flag_type f = this->flags();
+    const bool emacs = (f & emacs_extensions) != 0;
+    syntax_element_type assertion = syntax_element_word_boundary;
+    switch (escape_of(*m_position)) {
+    case syntax_open_mark:
+        return parse_open_paren();
+    case syntax_close_mark:
+        // Left on the ")" for the group being closed (or for parse to report at top level).
+        return false;
+    case syntax_plus:
+    case syntax_question: {
+        if (0 == (f & escaped_plus_question))
+            return parse_literal();
+        const bool plus = escape_of(*m_position) == syntax_plus;
+        ++m_position;
+        return plus ? parse_repeat(1) : parse_repeat(0, 1);
+    }
+    case syntax_or:
+        return (f & escaped_bar) ? parse_alt() : parse_literal();
+    case syntax_open_brace:
+        if (f & no_bounded_repeats)
+            return parse_literal();
+        ++m_position;
+        return parse_repeat_range(true);
+    case syntax_close_brace:
+        if (f & no_bounded_repeats)
+            return parse_literal();
+        fail(error_brace, offset());
+        return false;
+    case escape_type_backref:
+        return parse_backref();
+    case escape_type_word_assert:
+        assertion = syntax_element_word_boundary;
+        break;
+    case escape_type_not_word_assert:
+        assertion = syntax_element_within_word;
+        break;
+    case escape_type_left_word:
+        assertion = syntax_element_word_start;
+        break;
+    case escape_type_right_word:
+        assertion = syntax_element_word_end;
+        break;
+    case escape_type_start_buffer:
+        assertion = syntax_element_buffer_start;
+        break;
+    case escape_type_end_buffer:
+        assertion = syntax_element_buffer_end;
+        break;
+    default: {
+        if (!emacs)
+            return parse_literal();
+        // The emacs escapes are told apart by the letter itself, not by its role.
+        const charT c = *m_position;
+        if (c == charT('w') || c == charT('W')) {
+            if (!append_class_set(this->m_word_mask, c == charT('W')))
+                return false;
+            ++m_position;
+            return true;
+        }
+        if (c == charT('s') || c == charT('S'))
+            return add_emacs_code(c == charT('S'));
+        if (c == charT('c') || c == charT('C')) {
+            fail(error_escape, offset());
+            return false;
+        }
+        return parse_literal();
+    }
+    }
+    // One of the assertions above: emacs only, else the letter stands for itself.
+    if (!emacs)
+        return parse_literal();
+    ++m_position;
+    this->append_state(assertion);
+    return true;
+}
+
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::add_emacs_code(bool negate)
+{
+    using namespace regex_constants;
+    if (++m_position == m_end) {
+        fail(error_escape, offset());
+        return false;
+    }
+    char_set_type char_set;
+    if (negate)
+        char_set.negate();
+    auto add_chars = [&char_set](const char* chars) {
+        for (; *chars; ++chars)
+            char_set.add_single(digraph<charT>(charT(*chars)));
+    };
+    const charT code = *m_position;
+    switch (code) {
+    case charT(' '):
+    case charT('s'):
+        char_set.add_class(this->m_mask_space);
+        break;
+    case charT('w'):
+        char_set.add_class(this->m_word_mask);
+        break;
+    case charT('_'):
+        add_chars("$&*+-_<>");
+        break;
+    case charT('.'): {
+        static const charT punct[] = {charT('p'), charT('u'), charT('n'), charT('c'), charT('t')};
+        const m_type m = this->m_traits.lookup_classname(punct, punct + 5);
+        if (m == 0) {
+            fail(error_ctype, offset());
+            return false;
+        }
+        char_set.add_class(m);
+        break;
+    }
+    case charT('('):
+        add_chars("([{");
+        break;
+    case charT(')'):
+        add_chars(")]}");
+        break;
+    case charT('"'):
+        add_chars("\"'`");
+        break;
+    case charT('\''):
+        add_chars("',#");
+        break;
+    case charT('<'):
+        add_chars(";");
+        break;
+    case charT('>'):
+        add_chars("\n\f");
+        break;
+    default:
+        fail(error_ctype, offset());
+        return false;
+    }
+    if (nullptr == this->append_set(char_set)) {
+        fail(error_ctype, offset());
+        return false;
+    }
+    ++m_position;
     return true;
 }
 
