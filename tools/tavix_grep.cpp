@@ -688,7 +688,7 @@ private:
             if (f.binary) {
                 if (!f.binary_reported) {
                     m_out.flush();
-                    std::fprintf(stdout, "Binary file %s matches\n", f.name->c_str());
+                    std::fprintf(stderr, "%s: %s: binary file matches\n", program_name, f.name->c_str());
                     f.binary_reported = true;
                 }
                 return false;
@@ -850,6 +850,37 @@ unsigned long walk(grep_command& cmd, const std::string& dir, const std::string&
     return found;
 }
 
+// The directories named by `dir`, whose parts may hold wildcards ("src/*/impl"), sorted; the
+// empty string stands for the current directory.
+std::vector<std::string> expand_directories(const std::string& dir)
+{
+    std::vector<std::string> found{dir.empty() || dir[0] != '/' ? std::string() : std::string("/")};
+    std::string::size_type pos = found[0].size();
+    while (pos < dir.size()) {
+        std::string::size_type slash = dir.find('/', pos);
+        if (slash == std::string::npos)
+            slash = dir.size();
+        const std::string part = dir.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty())
+            continue;
+        std::vector<std::string> next;
+        for (const std::string& base : found) {
+            const std::string prefix = base.empty() ? std::string() : (base == "/" ? base : base + "/");
+            if (!has_wildcard(part)) {
+                next.push_back(prefix + part);
+                continue;
+            }
+            const std::string wild = (base.empty() ? std::string("./") : prefix) + part;
+            for (tavix::re_detail::directory_iterator it(wild.c_str()), end; it != end; ++it)
+                next.push_back(base.empty() ? std::string(*it).substr(2) : std::string(*it));
+        }
+        std::sort(next.begin(), next.end());
+        found.swap(next);
+    }
+    return found;
+}
+
 void search_operand(grep_command& cmd, const std::string& arg, bool recursive)
 {
     if (arg == "-") {
@@ -876,11 +907,17 @@ void search_operand(grep_command& cmd, const std::string& arg, bool recursive)
         const std::string::size_type slash = arg.rfind('/');
         const std::string dir = slash == std::string::npos ? std::string() : (slash == 0 ? "/" : arg.substr(0, slash));
         const std::string mask = slash == std::string::npos ? arg : arg.substr(slash + 1);
-        if (has_wildcard(dir)) {
-            cmd.report_error(arg, "a wildcard may only appear in the last part of a path");
+        std::vector<std::string> dirs;
+        try {
+            dirs = expand_directories(dir);
+        } catch (const std::overflow_error& e) {
+            cmd.report_error(arg, e.what());
             return;
         }
-        if (walk(cmd, dir, mask, recursive) == 0)
+        unsigned long found = 0;
+        for (const std::string& d : dirs)
+            found += walk(cmd, d, mask, recursive);
+        if (found == 0)
             cmd.report_error(arg, "No such file or directory");
         return;
     }
