@@ -109,5 +109,5 @@ for syntax in -P -E; do
   bench alternation "$syntax" 'river|mountain|ocean'
   bench icase "$syntax" -i 'hello world'
   bench ing-words "$syntax" -o '\w+ing'
-  bench anchored "$syntax" '^the [a-z ]+ end$'
+  bench anchored "$syntax" '^(the|a|of) [a-z ]+$'
 done

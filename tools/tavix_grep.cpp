@@ -473,7 +473,7 @@ public:
                 const char* le = find_newline(from, last);
                 if (tavix::regex_search(from, le, m_match, m_re, base_flags)) {
                     line_end = le;
-                    return from;
+                    return remember(from);
                 }
                 from = le + 1;
                 continue;
@@ -489,18 +489,21 @@ public:
             const char* le = find_newline(start, last);
             if (m_match[0].second <= le) {
                 line_end = le;
-                return ls;
+                return remember(ls);
             }
             // The match ran over the end of its line, which the pattern check should have ruled out;
             // the line alone decides.
             if (tavix::regex_search(ls, le, m_match, m_re, base_flags)) {
                 line_end = le;
-                return ls;
+                return remember(ls);
             }
             from = le + 1;
         }
         return nullptr;
     }
+
+    // Drops what is known about the last line found; called before each new text.
+    void forget() { m_first_line = nullptr; }
 
     // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
     // an empty match a non-empty one at the same place is looked for before stepping on.
@@ -510,11 +513,19 @@ public:
         using namespace tavix::regex_constants;
         const char* pos = ls;
         while (pos <= le) {
-            const match_flag_type flags = pos != ls ? base_flags | match_prev_avail : base_flags;
-            if (!tavix::regex_search(pos, le, m_match, m_re, flags))
-                return;
-            const char* s = m_match[0].first;
-            const char* e = m_match[0].second;
+            const char* s;
+            const char* e;
+            if (pos == ls && ls == m_first_line) {
+                // The search that found this line already found its first match.
+                s = m_first_start;
+                e = m_first_end;
+            } else {
+                const match_flag_type flags = pos != ls ? base_flags | match_prev_avail : base_flags;
+                if (!tavix::regex_search(pos, le, m_match, m_re, flags))
+                    return;
+                s = m_match[0].first;
+                e = m_match[0].second;
+            }
             if (s == e) {
                 const match_flag_type again = (s != ls ? base_flags | match_prev_avail : base_flags)
                                               | match_not_null | match_continuous;
@@ -532,6 +543,15 @@ public:
     }
 
 private:
+    // Keeps the first match of the line starting at ls, which the line's own search would find too.
+    const char* remember(const char* ls)
+    {
+        m_first_line = ls;
+        m_first_start = m_match[0].first;
+        m_first_end = m_match[0].second;
+        return ls;
+    }
+
     // The dot never consumes a line separator, so a search over many lines stays within lines.
     static constexpr tavix::regex_constants::match_flag_type base_flags =
         tavix::regex_constants::match_not_dot_newline;
@@ -539,6 +559,9 @@ private:
     const tavix::regex& m_re;
     bool m_whole_buffer;
     char_match m_match;
+    const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
+    const char* m_first_start = nullptr; // its first match
+    const char* m_first_end = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -766,6 +789,7 @@ private:
     {
         file_state f{&name, text.begin(), text.end(), text.begin(), 1, 0, false, false};
         f.binary = std::memchr(f.text, '\0', text.size()) != nullptr;
+        m_matcher.forget();
         if (m_opt.max_count != 0) {
             try {
                 scan(f);
