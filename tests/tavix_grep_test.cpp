@@ -200,6 +200,7 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-rc", "again", "tree/"}, "", "tree/x.cpp:0\ntree/y.txt:0\ntree/sub/z.cpp:1\ntree/sub/deeper/w.cpp:0\n", "", 0},
         {{"-n", "foo", "tree/s?b/*.cpp"}, "", "tree/sub/z.cpp:2:foo again\n", "", 0},
         {{"foo", "tree"}, "", "", "tavix-grep: tree: Is a directory\n", 2},
+        {{"foo", "b.txt/x", "b.txt"}, "", "b.txt:two foo\n", "tavix-grep: b.txt/x: Not a directory\n", 2},
         {{"foo", "tree/*.none"}, "", "", "tavix-grep: tree/*.none: No such file or directory\n", 2},
         {{"foo", "missing.txt", "b.txt"},
          "",

@@ -478,10 +478,19 @@ public:
                 from = le + 1;
                 continue;
             }
+            // One search covers at most a window of whole lines: the matcher's work budget grows
+            // with the length of the text searched but stops growing at a fixed ceiling, which a
+            // search over a text of many MB without a match could reach.
+            const char* limit =
+                last - from > search_window ? find_newline(from + search_window, last) : last;
             const tavix::regex_constants::match_flag_type flags =
                 from != text ? base_flags | tavix::regex_constants::match_prev_avail : base_flags;
-            if (!tavix::regex_search(from, last, m_match, m_re, flags))
-                return nullptr;
+            if (!tavix::regex_search(from, limit, m_match, m_re, flags)) {
+                if (limit == last)
+                    return nullptr;
+                from = limit + 1;
+                continue;
+            }
             const char* start = m_match[0].first;
             if (start == last && last[-1] == '\n')
                 return nullptr; // an empty match after the final newline: there is no line there
@@ -551,6 +560,10 @@ private:
         m_first_end = m_match[0].second;
         return ls;
     }
+
+    // Bytes of text one whole-buffer search covers (rounded up to the end of a line): enough that
+    // the per-search cost is lost in the scanning, small enough that the budget never saturates.
+    static constexpr std::ptrdiff_t search_window = 1 << 20;
 
     // The dot never consumes a line separator, so a search over many lines stays within lines.
     static constexpr tavix::regex_constants::match_flag_type base_flags =
