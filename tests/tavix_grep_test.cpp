@@ -166,6 +166,11 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         // Empty matches select the line but print nothing under -o.
         {{"-o", "x*", "b.txt"}, "", "", "", 0},
         {{"-o", "x*|e", "b.txt"}, "", "e\ne\ne\n", "", 0},
+        // After an empty match a non-empty one at the same place is taken (as the library's
+        // iterators do); GNU grep would step on and print "a" once. \A holds only at a line start.
+        {{"-o", "(^|a)"}, "aab\n", "a\na\n", "", 0},
+        {{"-o", "\\Ab"}, "bb\n", "b\n", "", 0},
+        {{"-o", "\\bb"}, "b b\n", "b\nb\n", "", 0},
         // The syntaxes.
         {{"-F", "a.b", "lit.txt"}, "", "a.b\n", "", 0},
         {{"-F", "(x)+", "lit.txt"}, "", "(x)+\n", "", 0},

@@ -520,6 +520,10 @@ public:
     void for_each_match(const char* ls, const char* le, Emit emit)
     {
         using namespace tavix::regex_constants;
+        // A search that resumes inside the line sees the characters before it for ^ and word
+        // tests, and \A no longer matches there. Look-behind still stops at the resume point,
+        // as it does in the library's own continued searches.
+        const match_flag_type continued = base_flags | match_prev_avail | match_not_bob;
         const char* pos = ls;
         while (pos <= le) {
             const char* s;
@@ -529,15 +533,14 @@ public:
                 s = m_first_start;
                 e = m_first_end;
             } else {
-                const match_flag_type flags = pos != ls ? base_flags | match_prev_avail : base_flags;
+                const match_flag_type flags = pos != ls ? continued : base_flags;
                 if (!tavix::regex_search(pos, le, m_match, m_re, flags))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
-                const match_flag_type again = (s != ls ? base_flags | match_prev_avail : base_flags)
-                                              | match_not_null | match_continuous;
+                const match_flag_type again = (s != ls ? continued : base_flags) | match_not_null | match_continuous;
                 if (!tavix::regex_search(s, le, m_match, m_re, again)) {
                     if (s == le)
                         return;
