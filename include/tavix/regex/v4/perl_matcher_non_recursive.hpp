@@ -108,8 +108,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
     m_recursive_result = have_match;
     bool cont;
     do {
-        assert(m_backup_state->id < state_kind_count);
-        cont = (this->*s_unwind_table[m_backup_state->id])(m_recursive_result);
+        // Through a local: g++ 12's bounds instrumentation miscomputes the index of a
+        // pointer-to-member table called in place and reports a false out-of-bounds access.
+        const unsigned kind = m_backup_state->id;
+        assert(kind < state_kind_count);
+        const unwind_proc_type proc = s_unwind_table[kind];
+        cont = (this->*proc)(m_recursive_result);
     } while (cont);
     return pstate != nullptr;
 }
