@@ -287,15 +287,26 @@ TEST_F(tavix_grep_test, bad_pattern_is_reported_with_a_caret)
     }
 }
 
-// A search that runs into the matcher's work bound is reported per file; the next file is searched.
-TEST_F(tavix_grep_test, work_bound_is_reported_per_file)
+// A search that runs into the matcher's work bound (exponential backtracking) or stack bound (one
+// long run of choices) is reported per file with the library's message; the next file is searched.
+TEST_F(tavix_grep_test, work_and_stack_bounds_are_reported_per_file)
 {
     write_file(dir / "bomb.txt", std::string(40, 'x') + "\n");
-    const run_result r = run({"-H", "(x|xx)+y|foo", "bomb.txt", "b.txt"});
-    EXPECT_EQ(r.out, "b.txt:two foo\n");
-    EXPECT_EQ(r.err.compare(0, 22, "tavix-grep: bomb.txt: "), 0) << r.err;
-    EXPECT_NE(r.err.find("Memory exhausted"), std::string::npos) << r.err;
-    EXPECT_EQ(r.status, 2);
+    write_file(dir / "deep.txt", std::string(300000, 'a') + "\n");
+    struct bound_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<bound_case> cases = {
+        {{"-H", "(x|xx)+y|foo", "bomb.txt", "b.txt"}, "tavix-grep: bomb.txt: Memory exhausted\n"},
+        {{"-H", "(a|b)*c|foo", "deep.txt", "b.txt"}, "tavix-grep: deep.txt: Regular expression too big\n"},
+    };
+    for (const bound_case& c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.out, "b.txt:two foo\n") << describe(c.args);
+        EXPECT_EQ(r.err, c.err) << describe(c.args);
+        EXPECT_EQ(r.status, 2) << describe(c.args);
+    }
 }
 
 TEST_F(tavix_grep_test, help_and_version)
