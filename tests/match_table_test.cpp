@@ -199,6 +199,14 @@ const row rows[] = {
     {"(?<=ab)c", perl, none, "abc", 0, 's', {2, 3}},
     {"(?<=a)b", perl, match_prev_avail, "ab", 1, 's', {}},    // never before the search start
     {"(?=(a))a", perl, none, "a", 0, 's', {0, 1, 0, 1}},
+    // Groups set inside an assertion are restored when matching backtracks past it, and those of
+    // a negative assertion whose body matched never show
+    {"(?:(?=(a))ax|ab)", perl, none, "ab", 0, 's', {0, 2, -1, -1}},
+    {"(?:(?!(a)b)x|ab)", perl, none, "ab", 0, 's', {0, 2, -1, -1}},
+    {"(?:(?<=(a))bx|b)", perl, none, "ab", 0, 's', {1, 2, -1, -1}},
+    {"(?:(?(?=(a))ax)|ab)", perl, none, "ab", 0, 's', {0, 2, -1, -1}},
+    {"(?(?=(a))ax|ab)", perl, none, "ab", 0, 's', {}},
+    {"(a)(?:(?=(a)(b))x|a)", perl, none, "aab", 0, 's', {0, 2, 0, 1, -1, -1, -1, -1}},
     {"(?!(a)b)a", perl, none, "abac", 0, 's', {2, 3, -1, -1}},
     {"(?=a)*b", perl, none, "b", 0, 's', {0, 1}},
     // Regression: a repeat inside an assertion took its stopping rule from the text after the

@@ -11,8 +11,8 @@
 //   runs with MATCH_UNSET_BACKREF, and no back-reference is followed by a digit.
 // - \Z allows any number of trailing separators here: never generated.
 // - empty alternatives are refused here: never generated.
-// - captures made inside a look-around or an independent sub-expression keep their value here
-//   when matching later backtracks past it: those constructs hold no capturing group.
+// - captures made inside an independent sub-expression keep their value here when matching
+//   later backtracks past it: such groups hold no capturing group.
 // - \B holds only inside a word here (both neighbours are word characters), not wherever \b
 //   fails: never generated.
 // - after an iteration that matched nothing a repeat stops looping here, while PCRE2 may still
@@ -139,7 +139,7 @@ private:
         case 13: {
             repeatable = false;
             bool ignored;
-            std::string s = std::string(pick(2) ? "(?=" : "(?!") + alternation(depth + 1, false, ignored) + ")";
+            std::string s = std::string(pick(2) ? "(?=" : "(?!") + alternation(depth + 1, captures, ignored) + ")";
             nullable = true;
             return s;
         }

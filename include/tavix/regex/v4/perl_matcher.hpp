@@ -285,6 +285,7 @@ private:
     void push_single_repeat(std::size_t c, const re_repeat* r, BidiIterator last_position, unsigned id);
     void push_non_greedy_repeat(const re_syntax_base* ps);
     void push_case_change(bool c);
+    void save_captures_inside(const re_syntax_base* body, const re_syntax_base* closing);
     void destroy_single_repeat();
 
     bool unwind_end(bool);

@@ -452,9 +452,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
     case brace_negative_assert: {
         // startmark, jump to the closing endmark, body: continue with the body and decide when
         // unwinding reaches the saved assertion.
-        const re_syntax_base* after = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        const re_syntax_base* closing = static_cast<const re_jump*>(pstate->next.p)->alt.p;
         pstate = pstate->next.p->next.p;
-        push_assertion(after, index == brace_positive_assert);
+        save_captures_inside(pstate, closing);
+        push_assertion(closing->next.p, index == brace_positive_assert);
         break;
     }
     case brace_independent: {
@@ -479,9 +480,11 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
         }
         assert(pstate->type == syntax_element_startmark);
         const bool negated = static_cast<const re_brace*>(pstate)->index == brace_negative_assert;
-        const re_syntax_base* yes = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        const re_syntax_base* closing = static_cast<const re_jump*>(pstate->next.p)->alt.p;
+        const re_syntax_base* yes = closing->next.p;
         const BidiIterator saved_position = position;
         pstate = pstate->next.p->next.p;
+        save_captures_inside(pstate, closing);
         bool r = match_all_states();
         position = saved_position;
         if (negated)
@@ -499,6 +502,25 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
         break;
     }
     return true;
+}
+
+// An assertion's body pops its records when it has been decided, so the groups it set could no
+// longer be restored when matching later backtracks past the assertion (or when a negative one
+// fails because its body matched). Saving those groups first, below the assertion, keeps them
+// restorable. The body's states run in storage order from body to its closing endmark.
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::save_captures_inside(const re_syntax_base* body,
+                                                                         const re_syntax_base* closing)
+{
+    if (m_match_flags & regex_constants::match_nosubs)
+        return;
+    for (const re_syntax_base* s = body; s && s != closing; s = s->next.p) {
+        if (s->type == syntax_element_startmark) {
+            const int index = static_cast<const re_brace*>(s)->index;
+            if (index > 0)
+                push_matched_paren(index, (*m_presult)[index]);
+        }
+    }
 }
 
 template <class BidiIterator, class Allocator, class traits>
