@@ -171,6 +171,9 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-o", "(^|a)"}, "aab\n", "a\na\n", "", 0},
         {{"-o", "\\Ab"}, "bb\n", "b\n", "", 0},
         {{"-o", "\\bb"}, "b b\n", "b\nb\n", "", 0},
+        // An empty pattern matches every line, in every syntax.
+        {{"-c", "", "a.txt"}, "", "6\n", "", 0},
+        {{"-F", "-o", "", "b.txt"}, "", "", "", 0},
         // The syntaxes.
         {{"-F", "a.b", "lit.txt"}, "", "a.b\n", "", 0},
         {{"-F", "(x)+", "lit.txt"}, "", "(x)+\n", "", 0},
@@ -418,6 +421,8 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-F", "-c", ".", "mixed.txt"},
         {"-F", "-i", "the end", "mixed.txt"},
         {"foo", "b.txt", "missing.txt"},
+        {"-n", "", "a.txt"},
+        {"-E", "-v", "", "mixed.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::vector<std::string> gnu_args = args;

@@ -984,8 +984,13 @@ int run(int argc, char** argv)
     const options opt = parse_command_line(argc, argv);
     tavix::regex re;
     try {
-        re.assign(opt.pattern.data(), opt.pattern.data() + opt.pattern.size(),
-                  opt.syntax | (opt.icase ? tavix::regex_constants::icase : 0));
+        // The library refuses an empty pattern; for grep it matches the empty string in every
+        // line, which is what "^" does in every syntax but the literal one.
+        const tavix::regex::flag_type icase = opt.icase ? tavix::regex_constants::icase : 0;
+        if (opt.pattern.empty())
+            re.assign("^", tavix::regex_constants::perl | icase);
+        else
+            re.assign(opt.pattern.data(), opt.pattern.data() + opt.pattern.size(), opt.syntax | icase);
     } catch (const tavix::regex_error& e) {
         report_pattern_error(opt.pattern, e);
         return 2;
