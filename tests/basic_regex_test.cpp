@@ -9,6 +9,8 @@
 #include <cstring>
 #include <locale>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -275,6 +277,44 @@ TEST(basic_regex_test, matcher_accessors)
     EXPECT_TRUE(e.can_be_null());
     EXPECT_FALSE(regex("a").can_be_null());
     EXPECT_EQ(&e.get_traits(), e.get_data().m_ptraits.get());
+}
+
+// Compiling touches process-wide state only through the traits cache, and copies share one
+// immutable implementation: threads compiling and copying at once get the programs a single
+// thread gets.
+TEST(basic_regex_threads, concurrent_compiles_and_copies)
+{
+    const char* const patterns[] = {"a(b|c)*d", "[[:alpha:]_][[:alnum:]_]*", "(?i)x(?-i)y|z{2,5}",
+                                    "(?<=ab)c(?=d)", "\\d+(?:\\.\\d*)?", "(a)(?(1)b|c)\\1"};
+    std::vector<std::string> expected;
+    for (const char* p : patterns)
+        expected.push_back(compile_support::summary(regex(p)));
+    const regex shared("(x+)+y");
+    const std::string shared_summary = compile_support::summary(shared);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    if (round % 2) {
+                        const wregex w(compile_support::widen(patterns[i]));
+                        if (w.status() != 0)
+                            ++mismatches[t];
+                    } else if (compile_support::summary(regex(patterns[i])) != expected[i]) {
+                        ++mismatches[t];
+                    }
+                }
+                const regex copy(shared);
+                if (compile_support::summary(copy) != shared_summary)
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
 }
 
 } // namespace

@@ -70,6 +70,10 @@ const error_case error_cases[] = {
     {"(?(1)*a)", perl, error_badrepeat, 6},
     {"(?(?=a)*b)", perl, error_badrepeat, 8},
     {"(?(1)a|b|c)", perl, error_bad_pattern, 11},
+    // Inline options that outlast their group cannot repeat.
+    {"(?i)*", perl, error_badrepeat, 5},
+    {"a(?i){2}", perl, error_badrepeat, 8},
+    {"(a(?-i)+)", perl | icase, error_badrepeat, 8},
     // Braces.
     {"}", perl, error_brace, 0},
     {"a}", perl, error_brace, 1},

@@ -174,16 +174,19 @@ TEST(match_bounds_test, deep_stack_within_the_allowance_succeeds_and_returns_its
     expect_no_block_in_use();
 }
 
-TEST(match_bounds_test, blocks_obtained_again_count_again)
+TEST(match_bounds_test, blocks_given_back_may_be_taken_again)
 {
-    // Each attempt alone needs a dozen extra blocks, but the allowance covers every block obtained
-    // during the call, not the number held at once: 1000 failing attempts use it up. The unused
-    // alternative makes the pattern long enough for the state budget to outlast the blocks.
+    // Each attempt alone needs a dozen extra blocks and gives them back when it fails: 1000
+    // failing attempts together obtain far more than the allowance, yet never hold more than a
+    // dozen at once, so the search ends with no match rather than an error. The unused alternative
+    // makes the pattern long enough for the state budget to outlast the blocks.
     const regex e("(?:a|b)*c|" + std::string(60, 'z'));
     const exact_text text(std::string(1000, 'a'));
     cmatch m;
     EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.begin() + 1000, m, e, match_continuous); }), "");
-    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Regular expression too big");
+    bool found = true;
+    EXPECT_EQ(thrown_text([&] { found = regex_search(text.begin(), text.end(), m, e); }), "");
+    EXPECT_FALSE(found);
     expect_no_block_in_use();
 }
 

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
-// A program built against an installed copy of the library: it must find the headers and link.
+// A program built against an installed copy of the library: it must find the headers, link, and
+// run a search through the ready-built matcher.
 #include <tavix/regex.hpp>
 
-#include <cstring>
 #include <iostream>
 
 int main()
 {
-    tavix::regex_error e(tavix::regex_constants::error_brack);
-    if (std::strcmp(e.what(), "Unmatched [ or [^") != 0 || e.code() != tavix::regex_constants::error_brack)
+    const tavix::regex e("(\\w+)@(\\w+)\\.org");
+    tavix::cmatch m;
+    if (!tavix::regex_search("mail alice@example.org today", m, e) || m.str(1) != "alice" || m.str(2) != "example")
         return 1;
-    std::cout << "consumer ok\n";
+    try {
+        tavix::regex bad("[a");
+        return 1;
+    } catch (const tavix::regex_error& err) {
+        if (err.code() != tavix::regex_constants::error_brack)
+            return 1;
+    }
+    std::cout << "consumer ok: " << m.str(0) << '\n';
     return 0;
 }

@@ -182,6 +182,13 @@ private:
     void fixup_pointers(re_syntax_base* state);
     void create_startmaps(re_syntax_base* state);
     void create_startmap(re_syntax_base* state, unsigned char* l_map, unsigned int* pnull, unsigned char mask);
+    // The walk itself; filter holds the word conditions the path has passed (filter_word,
+    // filter_non_word), which every character it adds must meet.
+    void create_startmap(re_syntax_base* state, unsigned char* l_map, unsigned int* pnull, unsigned char mask,
+                         unsigned char filter);
+    bool admits(unsigned i, unsigned char filter);
+    static constexpr unsigned char filter_word = 1;     // after a word start
+    static constexpr unsigned char filter_non_word = 2; // after a word end
     void set_all_masks(unsigned char* bits, unsigned char mask);
     bool is_bad_repeat(re_syntax_base* pt);
     void set_bad_repeat(re_syntax_base* pt);
@@ -207,13 +214,19 @@ private:
     std::size_t m_walk_steps;  // states visited by the current walk
     std::size_t m_total_steps; // states visited by all walks of this compile
     std::size_t m_total_limit; // bound on m_total_steps, proportional to the program size
+    bool m_word_table_ready;   // m_word_table filled (on first use)
+    bool m_word_table[256];    // code i is in the word class
+    // A pass over the maps of all alternations and repeats can read a map that a later step of
+    // the same pass still grows (a walk that loops back through a repeat), so passes run until
+    // nothing changes; past this many, every such map is opened to "anything".
+    static constexpr int startmap_passes = 8;
 };
 
 template <class charT, class traits>
 basic_regex_creator<charT, traits>::basic_regex_creator(regex_data<charT, traits>* data)
     : m_pdata(data), m_traits(*(data->m_ptraits)), m_last_state(nullptr), m_icase(false), m_repeater_id(0),
       m_has_backrefs(false), m_backrefs(0), m_bad_repeats(0), m_walk_depth(0), m_walk_steps(0), m_total_steps(0),
-      m_total_limit(0)
+      m_total_limit(0), m_word_table_ready(false), m_word_table()
 {
     m_pdata->m_data.clear();
     m_pdata->m_status = regex_constants::error_ok;
@@ -539,10 +552,9 @@ void basic_regex_creator<charT, traits>::create_startmaps(re_syntax_base* state)
     }
 
     // Later states first, so that a walk reaching a state after its own finds that map done.
-    while (!v.empty()) {
-        m_icase = v.back().first;
-        state = v.back().second;
-        v.pop_back();
+    for (auto it = v.rbegin(); it != v.rend(); ++it) {
+        m_icase = it->first;
+        state = it->second;
         re_alt* pa = static_cast<re_alt*>(state);
         start_walk_budget();
         create_startmap(state->next.p, pa->_map, &pa->can_be_null, mask_next);
@@ -555,6 +567,35 @@ void basic_regex_creator<charT, traits>::create_startmaps(re_syntax_base* state)
         pa->_map[0] |= mask_filled;
         state->type = get_repeat_type(state);
     }
+
+    // A walk that looped back (through a repeat's closing jump) into a map not finished yet
+    // took it as it was then: walking again with every map now filled adds what it missed.
+    // Maps only grow, so the passes converge; a program that still changes is given open maps.
+    bool changed = !v.empty();
+    for (int pass = 0; changed && pass < startmap_passes; ++pass) {
+        changed = false;
+        for (auto it = v.rbegin(); it != v.rend(); ++it) {
+            m_icase = it->first;
+            re_alt* pa = static_cast<re_alt*>(it->second);
+            unsigned char before[sizeof(pa->_map)];
+            std::memcpy(before, pa->_map, sizeof(before));
+            const unsigned before_null = pa->can_be_null;
+            start_walk_budget();
+            create_startmap(pa->next.p, pa->_map, &pa->can_be_null, mask_next);
+            start_walk_budget();
+            create_startmap(pa->alt.p, pa->_map, &pa->can_be_null, mask_alt);
+            if (before_null != pa->can_be_null || std::memcmp(before, pa->_map, sizeof(before)) != 0)
+                changed = true;
+        }
+    }
+    if (changed) {
+        for (auto& entry : v) {
+            re_alt* pa = static_cast<re_alt*>(entry.second);
+            std::memset(pa->_map, mask_both, sizeof(pa->_map));
+            pa->_map[0] |= mask_filled;
+            pa->can_be_null = mask_both;
+        }
+    }
     m_icase = l_icase;
 }
 
@@ -562,34 +603,58 @@ template <class charT, class traits>
 void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, unsigned char* l_map,
                                                          unsigned int* pnull, unsigned char mask)
 {
-    auto add = [](unsigned char* map, unsigned i, unsigned char m) {
-        map[i] |= m;
-        map[0] |= mask_filled;
+    create_startmap(state, l_map, pnull, mask, 0);
+}
+
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::admits(unsigned i, unsigned char filter)
+{
+    if (filter == 0)
+        return true;
+    if (!m_word_table_ready) {
+        for (unsigned c = 0; c < 256; ++c)
+            m_word_table[c] = m_traits.isctype(static_cast<charT>(c), m_word_mask);
+        m_word_table_ready = true;
+    }
+    return m_word_table[i] ? (filter & filter_non_word) == 0 : (filter & filter_word) == 0;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, unsigned char* l_map,
+                                                         unsigned int* pnull, unsigned char mask,
+                                                         unsigned char filter)
+{
+    auto add = [&](unsigned i) {
+        if (admits(i, filter)) {
+            l_map[i] |= mask;
+            l_map[0] |= mask_filled;
+        }
+    };
+    auto add_all = [&]() {
+        if (l_map) {
+            for (unsigned i = 0; i < 256; ++i)
+                add(i);
+        }
     };
     // Everything: the answer when the walk gives up, always a safe over-approximation.
-    auto give_up = [&](unsigned char* map) {
-        set_all_masks(map, mask);
+    auto give_up = [&]() {
+        add_all();
         if (pnull)
             *pnull |= mask;
     };
 
     if (m_walk_depth >= walk_depth_limit) {
-        give_up(l_map);
+        give_up();
         return;
     }
     ++m_walk_depth;
 
-    unsigned char* const orig_map = l_map;
-    // A word assertion limits what may start after it to (non-)word characters; it is applied to
-    // the map when the walk ends, which is where a recursive walk past it would return.
-    bool clear_non_word = false;
-    bool clear_word = false;
     int not_last_jump = 1; // 0 exactly at the state reached by a jump
     bool l_icase = m_icase;
 
     while (state) {
         if (++m_walk_steps > walk_step_limit || ++m_total_steps > m_total_limit) {
-            give_up(l_map);
+            give_up();
             break;
         }
         bool stop = true;
@@ -605,16 +670,16 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 const charT first_char = *reinterpret_cast<charT*>(static_cast<re_literal*>(state) + 1);
                 for (unsigned i = 0; i < 256; ++i) {
                     if (m_traits.translate(static_cast<charT>(i), l_icase) == first_char)
-                        add(l_map, i, mask);
+                        add(i);
                 }
             }
             break;
         case syntax_element_end_line:
             if (l_map) {
-                add(l_map, '\n', mask);
-                add(l_map, '\r', mask);
-                add(l_map, '\f', mask);
-                add(l_map, 0x85, mask);
+                add('\n');
+                add('\r');
+                add('\f');
+                add(0x85);
             }
             if (pnull) {
                 // Only the can-be-null answer of what follows is wanted.
@@ -627,25 +692,23 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_backref:
             if (pnull)
                 *pnull |= mask;
-            set_all_masks(l_map, mask);
+            add_all();
             break;
         case syntax_element_wild:
         case syntax_element_combining: // consumes a character, whatever follows
-            set_all_masks(l_map, mask);
+            add_all();
             break;
         case syntax_element_match:
-            set_all_masks(l_map, mask);
+            add_all();
             if (pnull)
                 *pnull |= mask;
             break;
         case syntax_element_word_start:
         case syntax_element_word_end:
-            if (l_map) {
-                if (state->type == syntax_element_word_start)
-                    clear_non_word = true;
-                else
-                    clear_word = true;
-            }
+            // The character here must be a word character (start) or must not be one (end):
+            // everything this path adds from now on is filtered so. Bits that other paths of
+            // the same walk have added are left alone.
+            filter |= state->type == syntax_element_word_start ? filter_word : filter_non_word;
             state = state->next.p;
             restart = true;
             stop = false;
@@ -660,10 +723,10 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 if (set->singleton) {
                     for (unsigned i = 0; i < 256; ++i) {
                         if (long_set_has(static_cast<charT>(i), set, l_icase))
-                            add(l_map, i, mask);
+                            add(i);
                     }
                 } else {
-                    set_all_masks(l_map, mask);
+                    add_all();
                 }
             }
             break;
@@ -674,7 +737,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 for (unsigned i = 0; i < 256; ++i) {
                     const charT c = m_traits.translate(static_cast<charT>(i), l_icase);
                     if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
-                        add(l_map, i, mask);
+                        add(i);
                 }
             }
             break;
@@ -704,7 +767,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 if (l_map) {
                     for (unsigned i = 0; i < 256; ++i) {
                         if (rp->_map[i] & mask_both)
-                            add(l_map, i, mask);
+                            add(i);
                     }
                 }
                 if (pnull && (rp->can_be_null & mask_both))
@@ -712,13 +775,13 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 break;
             }
             if (is_bad_repeat(state)) {
-                set_all_masks(l_map, mask);
+                add_all();
                 break;
             }
             set_bad_repeat(state);
             const bool walk_alt = state->type == syntax_element_alt
                                   || static_cast<re_repeat*>(state)->min == 0 || not_last_jump == 0;
-            create_startmap(state->next.p, l_map, pnull, mask);
+            create_startmap(state->next.p, l_map, pnull, mask, filter);
             if (walk_alt) {
                 state = rp->alt.p;
                 restart = true;
@@ -728,19 +791,20 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         }
         case syntax_element_soft_buffer_end:
             if (l_map) {
-                add(l_map, '\n', mask);
-                add(l_map, '\r', mask);
+                add('\n');
+                add('\r');
             }
             if (pnull)
                 *pnull |= mask;
             break;
-        case syntax_element_endmark:
-            // The end of an independent sub-expression or of an assertion body: the body is
-            // done and matching goes on from elsewhere, so any character may follow.
-            if (static_cast<re_brace*>(state)->index == brace_independent
-                || static_cast<re_brace*>(state)->index == brace_positive_assert
-                || static_cast<re_brace*>(state)->index == brace_negative_assert) {
-                set_all_masks(l_map, mask);
+        case syntax_element_endmark: {
+            // Reached from outside, an assertion is skipped at its startmark, so its closing
+            // endmark is only met by a walk that began inside its body: the body is then done,
+            // and matching resumes where the assertion began, whatever comes next. The same
+            // holds for an independent sub-expression, whose body is walked into.
+            const int index = static_cast<re_brace*>(state)->index;
+            if (index == brace_independent || index == brace_positive_assert || index == brace_negative_assert) {
+                add_all();
                 if (pnull)
                     *pnull |= mask;
                 break;
@@ -748,15 +812,13 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             state = state->next.p;
             stop = false;
             break;
+        }
         case syntax_element_startmark: {
-            // An independent sub-expression is walked into, past its leading jump; an assertion
-            // is stepped over whole, to the state after its closing endmark, so that reaching
-            // that endmark always means the end of its body; any other group's next is followed.
             const int index = static_cast<re_brace*>(state)->index;
             if (index == brace_independent)
-                state = state->next.p->next.p;
+                state = state->next.p->next.p; // into the body, past its leading jump
             else if (index == brace_positive_assert || index == brace_negative_assert)
-                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p;
+                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p; // past the closing endmark
             else
                 state = state->next.p;
             stop = false;
@@ -774,14 +836,6 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             not_last_jump = 1;
         } else {
             ++not_last_jump;
-        }
-    }
-
-    if (orig_map && (clear_non_word || clear_word)) {
-        for (unsigned i = 0; i < 256; ++i) {
-            const bool is_word = m_traits.isctype(static_cast<charT>(i), m_word_mask);
-            if ((clear_non_word && !is_word) || (clear_word && is_word))
-                orig_map[i] &= static_cast<unsigned char>(~mask);
         }
     }
     --m_walk_depth;

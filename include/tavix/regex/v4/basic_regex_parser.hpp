@@ -130,13 +130,18 @@ private:
     // Storage offset of the condition of the innermost open conditional, -1 outside one: the
     // condition must stay the state right after the conditional's alt, so it cannot repeat.
     std::ptrdiff_t m_condition_point;
+    // Storage offset of the endmark of the last (?imsx) group whose options outlast it, -1 when
+    // there is none. Such a group cannot repeat: how often its case change ran would decide the
+    // case of everything after it, which neither the stored literals nor the start maps can
+    // follow.
+    std::ptrdiff_t m_option_group_end;
 };
 
 template <class charT, class traits>
 basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>* data)
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
-      m_condition_point(-1)
+      m_condition_point(-1), m_option_group_end(-1)
 {
 }
 
@@ -568,6 +573,8 @@ bool basic_regex_parser<charT, traits>::parse_perl_group()
     }
     pb = static_cast<re_brace*>(this->append_state(syntax_element_endmark, sizeof(re_brace)));
     pb->index = markid;
+    if (!restore_flags)
+        m_option_group_end = this->getoffset(pb);
     m_paren_start = last_paren_start;
     m_alt_insert_point = last_alt_point;
     m_has_case_change = old_case_change;
@@ -684,6 +691,10 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
     }
     std::ptrdiff_t insert_point;
     if (this->m_last_state->type == syntax_element_endmark) {
+        if (this->getoffset(this->m_last_state) == m_option_group_end) {
+            fail(error_badrepeat, offset());
+            return false;
+        }
         insert_point = m_paren_start;
     } else if (this->m_last_state->type == syntax_element_literal
                && static_cast<re_literal*>(this->m_last_state)->length > 1) {

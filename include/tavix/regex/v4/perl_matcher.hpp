@@ -379,7 +379,7 @@ private:
     saved_state* m_stack_base;                    // start of the current stack block
     saved_state* m_backup_state;                  // top record of the backtrack stack
     bool m_recursive_result;                      // outcome carried through unwinding
-    unsigned used_block_count;                    // extra blocks this call may still obtain
+    unsigned used_block_count;                    // extra blocks this call may still hold
 };
 
 } // namespace re_detail

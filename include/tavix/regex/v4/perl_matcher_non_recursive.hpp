@@ -289,6 +289,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind_extra_block(bool)
     m_backup_state = pmp->end;
     pmp->~saved_extra_block();
     put_mem_block(condemned);
+    // The allowance bounds the blocks held at once: a block given back may be taken again, so
+    // that many shallow attempts over a long text never add up to "Regular expression too big".
+    ++used_block_count;
     return true;
 }
 
