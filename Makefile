@@ -17,7 +17,7 @@ TSAN_FLAGS := -fsanitize=thread
 MEMCHECK_TESTS ?= $(sort $(basename $(notdir $(wildcard tests/*file*_test.cpp))))
 MEMCHECK_FLAGS := --error-exitcode=1 --leak-check=full --quiet
 
-.PHONY: all deps build demo test sanitize tsan memcheck install clean
+.PHONY: all deps build demo bench-grep test sanitize tsan memcheck install clean
 
 all: build
 
@@ -34,8 +34,17 @@ build: deps
 	$(CMAKE) -S . -B build $(TEST_FLAGS)
 	$(CMAKE) --build build -j $(JOBS)
 
+# The lines of the library's own sources that throw a standard exception, found by tavix-grep
+# through the library's wildcard matching, with line numbers and colour.
+DEMO_GREP := ./build/tools/tavix-grep --color=always -n 'throw\s+std::\w+' 'src/*.cpp'
+
 demo: build
-	./build/examples/demo
+	@echo "$$ $(subst ./build/tools/,,$(DEMO_GREP))"
+	@$(DEMO_GREP)
+
+# tavix-grep against GNU grep -P and -E on a generated text; prints the time ratios.
+bench-grep: build
+	sh bench/grep_bench.sh ./build/tools/tavix-grep
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,461 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep end to end: runs the built command on fixture files in a scratch directory and
+// compares its standard output, standard error and exit status with the expected ones, and with
+// GNU grep's for the options where the two must agree. Never runs the command on files outside
+// the scratch directory.
+#include <tavix/regex/config.hpp> // TAVIX_REGEX_VERSION_STRING
+
+#include "file_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>    // open: redirecting the child's streams
+#include <sys/stat.h> // chmod
+#include <sys/wait.h> // waitpid
+#include <unistd.h>   // fork, execv, dup2
+
+namespace {
+
+using tavix_test::make_dir;
+using tavix_test::scratch_dir;
+using tavix_test::write_file;
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status; // exit status, or -1 when the command did not exit normally
+};
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `program` with `args` in directory `dir`, standard input taken from `input`.
+run_result run_in(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                  const std::string& input = std::string())
+{
+    const std::string in_path = dir + "/.stdin";
+    const std::string out_path = dir + "/.stdout";
+    const std::string err_path = dir + "/.stderr";
+    {
+        std::ofstream in(in_path, std::ios::binary);
+        in << input;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(in_path.c_str(), O_RDONLY);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0
+            || ::chdir(dir.c_str()) != 0)
+            ::_exit(127);
+        ::setenv("LC_ALL", "C", 1);
+        ::unsetenv("GREP_COLORS");
+        ::unsetenv("GREP_COLOR");
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid)
+        return {"", "fork or wait failed", -1};
+    run_result r{read_all(out_path), read_all(err_path), WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+    std::remove(in_path.c_str());
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return r;
+}
+
+std::string describe(const std::vector<std::string>& args)
+{
+    std::string s;
+    for (const std::string& a : args)
+        s += " '" + a + "'";
+    return s;
+}
+
+#ifdef TAVIX_GREP_PATH
+const std::string grep_command = TAVIX_GREP_PATH;
+#else
+const std::string grep_command;
+#endif
+
+// The fixture every table runs in: a few small text files and a small tree.
+class tavix_grep_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (grep_command.empty())
+            GTEST_SKIP() << "tavix-grep is not built";
+        write_file(dir / "a.txt", "hello world\nfoo bar\nHello again\n\nbarfoo\nlast line no newline");
+        write_file(dir / "b.txt", "one\ntwo foo\nthree\n");
+        write_file(dir / "lit.txt", "a.b\naxb\n(x)+\n");
+        write_file(dir / "words.txt", "running late\nsing along\nthe end\nringing bells ring\n");
+        write_file(dir / "bin.dat", std::string("foo\0bar\nfoo\n", 12));
+        write_file(dir / "empty.txt", "");
+        make_dir(dir / "tree");
+        make_dir(dir / "tree/sub");
+        make_dir(dir / "tree/sub/deeper");
+        write_file(dir / "tree/x.cpp", "int foo;\n");
+        write_file(dir / "tree/y.txt", "foo text\n");
+        write_file(dir / "tree/sub/z.cpp", "no match\nfoo again\n");
+        write_file(dir / "tree/sub/deeper/w.cpp", "foo deep\n");
+    }
+
+    run_result run(const std::vector<std::string>& args, const std::string& input = std::string())
+    {
+        return run_in(dir.path(), grep_command, args, input);
+    }
+
+    scratch_dir dir;
+};
+
+struct expected_case {
+    std::vector<std::string> args;
+    std::string input; // standard input
+    std::string out;
+    std::string err;
+    int status;
+};
+
+TEST_F(tavix_grep_test, output_and_status_follow_the_options)
+{
+    const std::vector<expected_case> cases = {
+        // Names appear with several files; the last line gets the newline it lacked.
+        {{"foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\na.txt:barfoo\nb.txt:two foo\n", "", 0},
+        {{"-n", "line", "a.txt"}, "", "6:last line no newline\n", "", 0},
+        {{"-H", "one", "b.txt"}, "", "b.txt:one\n", "", 0},
+        {{"-h", "foo", "a.txt", "b.txt"}, "", "foo bar\nbarfoo\ntwo foo\n", "", 0},
+        {{"-c", "foo", "a.txt", "b.txt", "empty.txt"}, "", "a.txt:2\nb.txt:1\nempty.txt:0\n", "", 0},
+        {{"-l", "foo", "a.txt", "b.txt", "empty.txt"}, "", "a.txt\nb.txt\n", "", 0},
+        {{"-v", "o", "a.txt"}, "", "\n", "", 0},
+        {{"-vn", "e", "b.txt"}, "", "2:two foo\n", "", 0},
+        {{"-vc", "foo", "a.txt"}, "", "4\n", "", 0},
+        {{"-i", "HELLO", "a.txt"}, "", "hello world\nHello again\n", "", 0},
+        {{"-o", "-n", "o+", "a.txt"}, "", "1:o\n1:o\n2:oo\n3:o\n5:oo\n6:o\n", "", 0},
+        {{"-m", "1", "foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\nb.txt:two foo\n", "", 0},
+        {{"-m1", "-c", "o", "a.txt"}, "", "1\n", "", 0},
+        {{"-m", "0", "foo", "a.txt"}, "", "", "", 1},
+        {{"-q", "foo", "a.txt", "missing.txt"}, "", "", "", 0},
+        {{"nothing-like-this", "a.txt"}, "", "", "", 1},
+        {{"-c", "x", "empty.txt"}, "", "0\n", "", 1},
+        // A match never spans a line break, and ^ and $ anchor at every line.
+        {{"-c", "world\\s+foo", "a.txt"}, "", "0\n", "", 1},
+        {{"-c", "\\s", "a.txt"}, "", "4\n", "", 0},
+        {{"-c", "[^a-z]", "a.txt"}, "", "4\n", "", 0},
+        {{"-n", "^foo|foo$", "a.txt"}, "", "2:foo bar\n5:barfoo\n", "", 0},
+        {{"-n", "^$", "a.txt"}, "", "4:\n", "", 0},
+        {{"-n", "\\Abar", "a.txt"}, "", "5:barfoo\n", "", 0},
+        {{"-n", "again\\z", "a.txt"}, "", "3:Hello again\n", "", 0},
+        {{"-c", "(?s)o.", "a.txt"}, "", "5\n", "", 0},
+        // Empty matches select the line but print nothing under -o.
+        {{"-o", "x*", "b.txt"}, "", "", "", 0},
+        {{"-o", "x*|e", "b.txt"}, "", "e\ne\ne\n", "", 0},
+        // After an empty match a non-empty one at the same place is taken (as the library's
+        // iterators do); GNU grep would step on and print "a" once. \A holds only at a line start.
+        {{"-o", "(^|a)"}, "aab\n", "a\na\n", "", 0},
+        {{"-o", "\\Ab"}, "bb\n", "b\n", "", 0},
+        {{"-o", "\\bb"}, "b b\n", "b\nb\n", "", 0},
+        // An empty pattern matches every line, in every syntax.
+        {{"-c", "", "a.txt"}, "", "6\n", "", 0},
+        {{"-F", "-o", "", "b.txt"}, "", "", "", 0},
+        // The syntaxes.
+        {{"-F", "a.b", "lit.txt"}, "", "a.b\n", "", 0},
+        {{"-F", "(x)+", "lit.txt"}, "", "(x)+\n", "", 0},
+        {{"-o", "a.b", "lit.txt"}, "", "a.b\naxb\n", "", 0},
+        {{"-E", "-o", "ring|ringing", "words.txt"}, "", "ringing\nring\n", "", 0},
+        {{"-P", "-o", "ring|ringing", "words.txt"}, "", "ring\nring\n", "", 0},
+        {{"-o", "\\w+ing", "words.txt"}, "", "running\nsing\nringing\nring\n", "", 0},
+        // Standard input, explicitly or by default.
+        {{"b"}, "abc\nxyz\nb\n", "abc\nb\n", "", 0},
+        {{"-H", "b", "-"}, "abc\n", "(standard input):abc\n", "", 0},
+        {{"-c", "b", "-", "b.txt"}, "b\n", "(standard input):1\nb.txt:0\n", "", 0},
+        // Colour: matches, names, line numbers and separators.
+        {{"--color=always", "-Hn", "oo|w", "b.txt"},
+         "",
+         "\33[35m\33[Kb.txt\33[m\33[K\33[36m\33[K:\33[m\33[K\33[32m\33[K2\33[m\33[K\33[36m\33[K:\33[m\33[K"
+         "t\33[01;31m\33[Kw\33[m\33[Ko f\33[01;31m\33[Koo\33[m\33[K\n",
+         "",
+         0},
+        {{"--color=never", "oo", "b.txt"}, "", "two foo\n", "", 0},
+        {{"--color=auto", "oo", "b.txt"}, "", "two foo\n", "", 0},
+        // Binary files are reported, not printed.
+        {{"foo", "bin.dat"}, "", "", "tavix-grep: bin.dat: binary file matches\n", 0},
+        {{"-c", "foo", "bin.dat"}, "", "2\n", "", 0},
+        // Files: wildcards by the library's own matching, directories with -r, errors.
+        {{"foo", "tree/*.cpp"}, "", "tree/x.cpp:int foo;\n", "", 0},
+        {{"-r", "foo", "tree/*.cpp"},
+         "",
+         "tree/x.cpp:int foo;\ntree/sub/z.cpp:foo again\ntree/sub/deeper/w.cpp:foo deep\n",
+         "",
+         0},
+        {{"-rl", "foo", "tree"}, "", "tree/x.cpp\ntree/y.txt\ntree/sub/z.cpp\ntree/sub/deeper/w.cpp\n", "", 0},
+        {{"-rc", "again", "tree/"}, "", "tree/x.cpp:0\ntree/y.txt:0\ntree/sub/z.cpp:1\ntree/sub/deeper/w.cpp:0\n", "", 0},
+        {{"-n", "foo", "tree/s?b/*.cpp"}, "", "tree/sub/z.cpp:2:foo again\n", "", 0},
+        {{"foo", "tree"}, "", "", "tavix-grep: tree: Is a directory\n", 2},
+        {{"foo", "b.txt/x", "b.txt"}, "", "b.txt:two foo\n", "tavix-grep: b.txt/x: Not a directory\n", 2},
+        {{"foo", "tree/*.none"}, "", "", "tavix-grep: tree/*.none: No such file or directory\n", 2},
+        {{"foo", "missing.txt", "b.txt"},
+         "",
+         "b.txt:two foo\n",
+         "tavix-grep: missing.txt: No such file or directory\n",
+         2},
+        // Command-line errors.
+        {{"-z", "foo", "a.txt"},
+         "",
+         "",
+         "tavix-grep: invalid option -- 'z'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
+         "Try 'tavix-grep --help' for more information.\n",
+         2},
+        {{"-m", "x", "foo", "a.txt"},
+         "",
+         "",
+         "tavix-grep: invalid max count\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
+         "Try 'tavix-grep --help' for more information.\n",
+         2},
+        {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
+        {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
+        {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
+    };
+    for (const expected_case& c : cases) {
+        const run_result r = run(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << "args:" << describe(c.args);
+        EXPECT_EQ(r.err, c.err) << "args:" << describe(c.args);
+        EXPECT_EQ(r.status, c.status) << "args:" << describe(c.args);
+    }
+}
+
+TEST_F(tavix_grep_test, recursion_without_operands_searches_the_current_directory)
+{
+    const run_result r = run_in(dir / "tree", grep_command, {"-r", "foo"});
+    EXPECT_EQ(r.out, "x.cpp:int foo;\ny.txt:foo text\nsub/z.cpp:foo again\nsub/deeper/w.cpp:foo deep\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(tavix_grep_test, unreadable_file_is_reported_and_the_others_searched)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the super-user";
+    write_file(dir / "secret.txt", "foo\n");
+    ASSERT_EQ(::chmod((dir / "secret.txt").c_str(), 0), 0);
+    const run_result r = run({"foo", "secret.txt", "b.txt"});
+    EXPECT_EQ(r.out, "b.txt:two foo\n");
+    EXPECT_EQ(r.err, "tavix-grep: secret.txt: Permission denied\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+struct pattern_error_case {
+    std::vector<std::string> args;
+    std::string pattern_line;
+    std::string caret_line;
+};
+
+// The report names the offset and puts a caret under it; nothing is searched.
+TEST_F(tavix_grep_test, bad_pattern_is_reported_with_a_caret)
+{
+    const std::vector<pattern_error_case> cases = {
+        {{"a(b"}, "a(b", "   ^"},
+        {{"ab)c"}, "ab)c", "  ^"},
+        {{"*a"}, "*a", "^"},
+        {{"\t[b"}, "\t[b", "\t  ^"},
+        {{"-E", "a{1"}, "a{1", "   ^"},
+    };
+    for (const pattern_error_case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("a.txt");
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << describe(args);
+        EXPECT_EQ(r.out, "") << describe(args);
+        const std::string offset = std::to_string(c.caret_line.size() - 1);
+        const std::string tail = " at offset " + offset + "\n" + c.pattern_line + "\n" + c.caret_line + "\n";
+        ASSERT_GT(r.err.size(), tail.size()) << describe(args) << r.err;
+        EXPECT_EQ(r.err.compare(0, 12, "tavix-grep: "), 0) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << describe(args) << "\n" << r.err;
+    }
+}
+
+// A search that runs into the matcher's work bound (exponential backtracking) or stack bound (one
+// long run of choices) is reported per file with the library's message; the next file is searched.
+TEST_F(tavix_grep_test, work_and_stack_bounds_are_reported_per_file)
+{
+    write_file(dir / "bomb.txt", std::string(40, 'x') + "\n");
+    write_file(dir / "deep.txt", std::string(300000, 'a') + "\n");
+    struct bound_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<bound_case> cases = {
+        {{"-H", "(x|xx)+y|foo", "bomb.txt", "b.txt"}, "tavix-grep: bomb.txt: Memory exhausted\n"},
+        {{"-H", "(a|b)*c|foo", "deep.txt", "b.txt"}, "tavix-grep: deep.txt: Regular expression too big\n"},
+    };
+    for (const bound_case& c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.out, "b.txt:two foo\n") << describe(c.args);
+        EXPECT_EQ(r.err, c.err) << describe(c.args);
+        EXPECT_EQ(r.status, 2) << describe(c.args);
+    }
+}
+
+TEST_F(tavix_grep_test, help_and_version)
+{
+    const run_result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.compare(0, 7, "Usage: "), 0) << help.out;
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tavix-grep (tavix regex) ") + TAVIX_REGEX_VERSION_STRING + "\n");
+}
+
+// A file of many pages with matches at page edges and long runs between them: the whole-buffer
+// search must find exactly the lines a line-by-line reading finds.
+TEST_F(tavix_grep_test, large_file_counts_and_line_numbers)
+{
+    const int lines = 20000;
+    std::string text;
+    std::string expected;
+    int needles = 0;
+    int after_dot = 0;
+    for (int i = 1; i <= lines; ++i) {
+        std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+        if (i % 1000 == 0 || i == 1 || i % 4096 == 7) {
+            const bool spaced = i % 2 == 0;
+            line += spaced ? " needle" : "needle";
+            ++needles;
+            after_dot += spaced ? 0 : 1;
+            expected += std::to_string(i) + ":" + line + "\n";
+        }
+        text += line + "\n";
+    }
+    write_file(dir / "large.txt", text);
+    const run_result r = run({"-n", "needle$", "large.txt"});
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.status, 0);
+    const run_result v = run({"-vc", "needle", "large.txt"});
+    EXPECT_EQ(v.out, std::to_string(lines - needles) + "\n");
+    // A negated set may hold a newline, so this pattern is searched line by line.
+    const run_result per_line = run({"-c", "[^ ]needle", "large.txt"});
+    EXPECT_EQ(per_line.out, std::to_string(after_dot) + "\n");
+}
+
+// Where both commands define the same output, tavix-grep must agree with GNU grep given the same
+// syntax option (-P for the default).
+class tavix_grep_gnu_test : public tavix_grep_test {
+protected:
+    void SetUp() override
+    {
+        tavix_grep_test::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* candidate : {"/usr/bin/grep", "/bin/grep"})
+            if (::access(candidate, X_OK) == 0)
+                gnu = candidate;
+        if (gnu.empty())
+            GTEST_SKIP() << "GNU grep is not installed";
+        if (run_in(dir.path(), gnu, {"-P", "x"}, "x\n").status != 0)
+            GTEST_SKIP() << "this grep has no -P";
+        write_file(dir / "mixed.txt",
+                   "The quick brown fox\njumps over\n\nthe lazy dog.\nTHE END\n  indented line\n"
+                   "tab\tseparated\tvalues\nfoo=bar; baz=qux\nending with spaces   \nnumbers 123 456\n"
+                   "repeat repeat repeat\nsinging and dancing\nabcabcabc\n");
+    }
+    std::string gnu;
+};
+
+TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"the", "mixed.txt"},
+        {"-i", "the", "mixed.txt"},
+        {"-n", "o", "mixed.txt", "a.txt"},
+        {"-c", "e", "mixed.txt", "a.txt", "b.txt"},
+        {"-l", "fox|foo", "mixed.txt", "a.txt", "b.txt", "words.txt"},
+        {"-v", "e", "mixed.txt"},
+        {"-vn", "^$", "mixed.txt"},
+        {"-o", "[0-9]+", "mixed.txt"},
+        {"-on", "\\w+ing", "mixed.txt", "words.txt"},
+        {"-oi", "the|end", "mixed.txt"},
+        {"-m", "2", "e", "mixed.txt"},
+        {"-m", "2", "-c", "-v", "x", "mixed.txt"},
+        {"-h", "foo", "a.txt", "b.txt"},
+        {"-H", "-n", "^\\s", "mixed.txt"},
+        {"\\s$", "mixed.txt"},
+        {"^[a-z]+$", "mixed.txt", "b.txt"},
+        {"\\bre\\w*", "mixed.txt"},
+        {"-o", "(abc)\\1", "mixed.txt"},
+        {"-o", "\\w+(?=ing)", "mixed.txt"},
+        {"-o", "(?<=\\t)\\w+", "mixed.txt"},
+        {"-o", "b*", "mixed.txt"},
+        {"-o", "\\b", "mixed.txt"},
+        {"-c", ".", "mixed.txt", "a.txt"},
+        {"-c", "^", "mixed.txt", "a.txt"},
+        {"-o", "[^ ]+$", "mixed.txt"},
+        {"-q", "fox", "mixed.txt"},
+        {"-q", "wolf", "mixed.txt"},
+        {"--color=always", "-n", "re|at", "mixed.txt"},
+        {"--color=always", "-o", "-H", "[aeiou]{2}", "mixed.txt"},
+        {"--color=always", "-c", "the", "mixed.txt", "a.txt"},
+        {"--color=always", "-l", "the", "mixed.txt", "a.txt"},
+        {"--color=always", "-v", "the", "mixed.txt"},
+        {"--color=always", "a*", "b.txt"},
+        {"-E", "-o", "(ab|abc)+", "mixed.txt"},
+        {"-E", "-o", "re(peat)? *", "mixed.txt"},
+        {"-E", "-n", "^(the|THE) ", "mixed.txt"},
+        {"-E", "-oi", "[[:upper:]]+", "mixed.txt"},
+        {"-F", "-n", "=bar;", "mixed.txt"},
+        {"-F", "-c", ".", "mixed.txt"},
+        {"-F", "-i", "the end", "mixed.txt"},
+        {"foo", "b.txt", "missing.txt"},
+        {"-n", "", "a.txt"},
+        {"-E", "-v", "", "mixed.txt"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> gnu_args = args;
+        bool has_syntax = false;
+        for (const std::string& a : args)
+            has_syntax = has_syntax || a == "-E" || a == "-F" || a == "-G" || a == "-P";
+        if (!has_syntax)
+            gnu_args.insert(gnu_args.begin(), "-P");
+        const run_result ours = run(args);
+        const run_result theirs = run_in(dir.path(), gnu, gnu_args);
+        EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(args);
+        EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(args);
+        EXPECT_EQ(ours.err.empty(), theirs.err.empty()) << "args:" << describe(args) << "\n" << ours.err;
+    }
+}
+
+// POSIX basic syntax: once the library compiles it, -G must agree with GNU grep -G.
+TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
+{
+    if (run({"-G", "a", "a.txt"}).status == 2)
+        GTEST_SKIP() << "the library does not compile the basic syntax yet";
+    const std::vector<std::vector<std::string>> cases = {
+        {"-G", "-o", "re\\(peat\\)* *", "mixed.txt"},
+        {"-G", "-n", "a\\{2\\}", "mixed.txt"},
+        {"-G", "-c", "x+", "mixed.txt", "lit.txt"},
+        {"-G", "-o", "\\(abc\\)\\1", "mixed.txt"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const run_result ours = run(args);
+        const run_result theirs = run_in(dir.path(), gnu, args);
+        EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(args);
+        EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(args);
+    }
+}
+
+} // namespace
