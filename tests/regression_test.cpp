@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// Reproducers of faults found by fuzzing and by the reliability tests, smallest form first. A
+// test stays DISABLED_ while its fault is open so that the suite stays green; enabling it is
+// part of the fix. Each one also drops the matching skip in tests/fuzz/fuzz_input.hpp.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <tavix/regex.hpp>
+
+namespace {
+
+namespace rc = tavix::regex_constants;
+
+// Compiling must end in a program or a regex_error; the fault is undefined behaviour (a null
+// link followed during finalisation), so under the sanitizers the process dies.
+struct compile_case {
+    const char* pattern;
+    rc::syntax_option_type options;
+};
+
+void expect_compiles_or_refuses(const compile_case& c)
+{
+    SCOPED_TRACE(c.pattern);
+    try {
+        tavix::regex e(c.pattern, c.options);
+        EXPECT_GE(e.mark_count(), 1u);
+    } catch (const tavix::regex_error& err) {
+        EXPECT_NE(err.code(), rc::error_ok);
+    }
+}
+
+// A repeat operator straight after "(" is taken as a repeat of the group start; with an
+// alternation in the same group the finalisation's repeat analysis reads through a null `next`
+// (basic_regex_creator::get_repeat_type).
+TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
+{
+    const compile_case cases[] = {
+        {"(*|a)", rc::perl},
+        {"(+|a)", rc::perl},
+        {"x(?|b)", rc::extended},
+        {"(?<=a|bc)c", rc::extended},
+    };
+    for (const auto& c : cases)
+        expect_compiles_or_refuses(c);
+}
+
+} // namespace
