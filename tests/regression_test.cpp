@@ -4,6 +4,8 @@
 // part of the fix. Each one also drops the matching skip in tests/fuzz/fuzz_input.hpp.
 #include <gtest/gtest.h>
 
+#include <locale>
+#include <new>
 #include <string>
 
 #include <tavix/regex.hpp>
@@ -43,6 +45,23 @@ TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
     };
     for (const auto& c : cases)
         expect_compiles_or_refuses(c);
+}
+
+// A collate facet that runs out of memory whenever it is asked for a sort key.
+class exhausted_collate : public std::collate<char> {
+protected:
+    string_type do_transform(const char*, const char*) const override { throw std::bad_alloc(); }
+};
+
+// The sort-key functions absorb every exception of the collate facet, std::bad_alloc included,
+// and go on with an empty key. Under memory exhaustion a collating range is then built from
+// empty keys: the compile reports "Invalid range end" or yields a set with the wrong members
+// instead of letting the allocation failure through. Found by tests/alloc_failure_test.cpp.
+TEST(regression_test, DISABLED_collation_key_failure_is_not_a_range_error)
+{
+    tavix::regex e;
+    e.imbue(std::locale(std::locale::classic(), new exhausted_collate));
+    EXPECT_THROW(e.assign("[a-f]+", rc::extended), std::bad_alloc);
 }
 
 } // namespace
