@@ -42,6 +42,7 @@ TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
         {"(+|a)", rc::perl},
         {"x(?|b)", rc::extended},
         {"(?<=a|bc)c", rc::extended},
+        {"( *|a)", rc::perl | rc::free_spacing},
     };
     for (const auto& c : cases)
         expect_compiles_or_refuses(c);

@@ -151,7 +151,7 @@ bool compile(tavix::basic_regex<charT>& e, const std::basic_string<charT>& p, un
 {
     try {
         e.assign(p.data(), p.data() + p.size(), options);
-        return true;
+        return true; // under no_throw a failed compile gets here too, and is run as well
     } catch (const tavix::regex_error&) {
         return false;
     }
@@ -171,7 +171,7 @@ bool run_both(const std::basic_string<charT>& pattern, const std::basic_string<c
     std::vector<long> by_iterator = run(e, text.begin() + skip, text.end(), flags, options);
     if (trace != by_iterator)
         fail("pointer and string-iterator runs disagree");
-    return true;
+    return e.status() == 0;
 }
 
 } // namespace
