@@ -32,7 +32,8 @@ void expect_compiles_or_refuses(const compile_case& c)
     }
 }
 
-// A repeat operator straight after "(" is taken as a repeat of the group start; with an
+// A repeat operator straight after "(" (or after the opening of a non-capturing group or a
+// look-behind) is taken as a repeat of the group start; with an
 // alternation in the same group the finalisation's repeat analysis reads through a null `next`
 // (basic_regex_creator::get_repeat_type).
 TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
@@ -43,6 +44,8 @@ TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
         {"x(?|b)", rc::extended},
         {"(?<=a|bc)c", rc::extended},
         {"( *|a)", rc::perl | rc::free_spacing},
+        {"(?:*|a)", rc::perl},
+        {"(?<!*|a)", rc::perl},
     };
     for (const auto& c : cases)
         expect_compiles_or_refuses(c);
