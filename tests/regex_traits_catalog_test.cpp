@@ -41,7 +41,9 @@ typedef std::map<int, std::string> catalog_text;
 
 // A messages facet serving the catalogs it was given: open by name (negative for any other
 // name), get by set and number with the caller's default for absent messages. Optionally throws
-// when one message number is asked for.
+// when one message number is asked for (throw_on), or from close (throw_on == close_throws).
+constexpr int close_throws = -2;
+
 template <class charT>
 class test_messages : public std::messages<charT> {
 public:
@@ -80,7 +82,12 @@ protected:
         return pos == m_texts[cat].end() ? dflt : str<charT>(pos->second.c_str());
     }
 
-    void do_close(catalog) const override { ++m_counters->closes; }
+    void do_close(catalog) const override
+    {
+        ++m_counters->closes;
+        if (m_throw_on == close_throws)
+            throw std::runtime_error("catalog close failed");
+    }
 
 private:
     std::vector<std::string> m_names;
@@ -240,6 +247,12 @@ TYPED_TEST(catalog_test, failure_while_reading_closes_the_catalog_and_caches_not
         // Nothing was cached, so asking again retries (and fails again).
         EXPECT_THROW(traits_for<TypeParam>(l), std::runtime_error) << message;
     }
+}
+
+TYPED_TEST(catalog_test, failure_to_close_a_read_catalog_is_harmless)
+{
+    const auto t = traits_for<TypeParam>(catalog_locale<TypeParam>({{212, "Kein Speicher"}}, nullptr, close_throws));
+    EXPECT_EQ(t.error_string(error_space), "Kein Speicher");
 }
 
 TYPED_TEST(catalog_test, catalog_name_is_seen_by_new_implementations_only)

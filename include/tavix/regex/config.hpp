@@ -49,7 +49,10 @@
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
 // parser and the start-map analysis recurse once per level, so the limit keeps compiling a
 // hostile pattern such as 100000 opening parentheses inside a small thread stack; deeper
-// patterns fail with regex_error error_stack ("Out of stack space").
+// patterns fail with regex_error error_stack ("Out of stack space"). Measured for the costliest
+// kinds of group, narrow and wide, a level takes at most about 240 bytes of stack in an
+// optimised build, 320 under AddressSanitizer and 480 at -O0, so 200 levels stay below 96 KiB
+// in every build and well over half of a 256 KiB thread stack is left to the caller.
 #ifndef TAVIX_REGEX_MAX_NESTING_DEPTH
 #define TAVIX_REGEX_MAX_NESTING_DEPTH 200
 #endif

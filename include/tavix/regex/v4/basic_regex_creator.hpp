@@ -690,6 +690,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_short_set_rep:
         case syntax_element_long_set_rep: {
             re_alt* rp = static_cast<re_alt*>(state);
+            if (l_map == rp->_map || pnull == &rp->can_be_null) {
+                // Back at the state whose map is being built, through a body that can match
+                // nothing: its answer is not known yet, so assume anything.
+                set_all_masks(l_map, mask);
+                if (pnull)
+                    *pnull |= mask;
+                break;
+            }
             if (rp->_map[0] & mask_filled) {
                 if (l_map) {
                     for (unsigned i = 0; i < 256; ++i) {
@@ -702,7 +710,12 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 break;
             }
             if (is_bad_repeat(state)) {
+                // Reached again, typically through the loop-back jump of a body that can match
+                // nothing: assume anything, including the end of the text, so that no branch is
+                // refused that could succeed.
                 set_all_masks(l_map, mask);
+                if (pnull)
+                    *pnull |= mask;
                 break;
             }
             set_bad_repeat(state);
@@ -725,7 +738,11 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 *pnull |= mask;
             break;
         case syntax_element_endmark:
-            if (static_cast<re_brace*>(state)->index == brace_independent) {
+            // The end of an independent sub-expression or of an assertion body: the body is
+            // done and matching goes on from elsewhere, so any character may follow.
+            if (static_cast<re_brace*>(state)->index == brace_independent
+                || static_cast<re_brace*>(state)->index == brace_positive_assert
+                || static_cast<re_brace*>(state)->index == brace_negative_assert) {
                 set_all_masks(l_map, mask);
                 if (pnull)
                     *pnull |= mask;

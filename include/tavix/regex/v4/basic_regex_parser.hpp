@@ -23,6 +23,16 @@
 #include <tavix/regex/v4/states.hpp>
 #include <tavix/regex/v4/syntax_type.hpp>
 
+// The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
+// parse_perl_extension. Routines that only those call but that do not recurse themselves are kept
+// out of line, so that their locals (sets, strings, the number stream of the traits' toi) take
+// stack only while they run, not once per nesting level.
+#if defined(__GNUC__)
+#define TAVIX_REGEX_PARSER_LEAF __attribute__((noinline))
+#else
+#define TAVIX_REGEX_PARSER_LEAF
+#endif
+
 namespace tavix {
 namespace re_detail {
 
@@ -43,23 +53,23 @@ public:
 
     bool parse_all();
     bool parse_extended();
-    bool parse_literal();
+    TAVIX_REGEX_PARSER_LEAF bool parse_literal();
     bool parse_open_paren();
     bool parse_perl_extension();
-    flag_type parse_options();
-    bool parse_alt();
+    TAVIX_REGEX_PARSER_LEAF flag_type parse_options();
+    TAVIX_REGEX_PARSER_LEAF bool parse_alt();
     bool unwind_alts(std::ptrdiff_t last_paren_start);
-    bool parse_repeat(std::size_t low = 0, std::size_t high = unbounded_repeat);
-    bool parse_repeat_range(bool isbasic);
-    bool parse_match_any();
-    bool parse_set();
+    TAVIX_REGEX_PARSER_LEAF bool parse_repeat(std::size_t low = 0, std::size_t high = unbounded_repeat);
+    TAVIX_REGEX_PARSER_LEAF bool parse_repeat_range(bool isbasic);
+    TAVIX_REGEX_PARSER_LEAF bool parse_match_any();
+    TAVIX_REGEX_PARSER_LEAF bool parse_set();
     bool parse_inner_set(char_set_type& char_set);
     void parse_set_literal(char_set_type& char_set);
     digraph<charT> get_next_set_literal(char_set_type& char_set);
-    bool parse_extended_escape();
-    charT unescape_character();
-    bool parse_backref();
-    bool parse_QE();
+    TAVIX_REGEX_PARSER_LEAF bool parse_extended_escape();
+    TAVIX_REGEX_PARSER_LEAF charT unescape_character();
+    TAVIX_REGEX_PARSER_LEAF bool parse_backref();
+    TAVIX_REGEX_PARSER_LEAF bool parse_QE();
 
 private:
     typedef bool (basic_regex_parser::*parser_proc_type)();
@@ -67,8 +77,16 @@ private:
     basic_regex_parser& operator=(const basic_regex_parser&) = delete;
     basic_regex_parser(const basic_regex_parser&) = delete;
 
-    regex_constants::syntax_type syntax_of(charT c) const { return this->m_traits.syntax_type(c); }
-    regex_constants::escape_syntax_type escape_of(charT c) const { return this->m_traits.escape_syntax_type(c); }
+    // Out of line: a wide role lookup searches a map, and inlined at every call site it would
+    // give each recursive frame a slot per call (sanitizer builds keep them all apart).
+    TAVIX_REGEX_PARSER_LEAF regex_constants::syntax_type syntax_of(charT c) const
+    {
+        return this->m_traits.syntax_type(c);
+    }
+    TAVIX_REGEX_PARSER_LEAF regex_constants::escape_syntax_type escape_of(charT c) const
+    {
+        return this->m_traits.escape_syntax_type(c);
+    }
     std::ptrdiff_t offset() const { return m_position - m_base; }
     bool perl_extensions() const
     {
@@ -78,9 +96,24 @@ private:
                       == (regex_constants::basic_group | regex_constants::emacs_extensions);
     }
     bool is_space(charT c) const { return this->m_traits.isctype(c, this->m_mask_space); }
+    // The largest code an escape may give: a value the character type cannot hold is refused
+    // rather than truncated.
+    static long long largest_char_value()
+    {
+        return sizeof(charT) < sizeof(int) ? (1LL << (CHAR_BIT * sizeof(charT))) - 1
+                                           : static_cast<long long>(INT_MAX);
+    }
     // Opens one nesting level; false (after failing with error_stack) when that is too deep.
     bool enter_group(std::ptrdiff_t position);
-    bool append_class_set(m_type mask, bool negate);
+    TAVIX_REGEX_PARSER_LEAF bool append_class_set(m_type mask, bool negate);
+    bool parse_perl_group();
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_jump();
+    TAVIX_REGEX_PARSER_LEAF void mark_alt_point();
+    static bool is_assert_kind(regex_constants::syntax_type t)
+    {
+        return t == regex_constants::syntax_equal || t == regex_constants::syntax_not;
+    }
+    TAVIX_REGEX_PARSER_LEAF int read_number(int radix);
     // Basic and emacs syntax: not built in this parser yet; the group selector reaches them.
     bool parse_basic();
 
@@ -348,11 +381,29 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
     }
     if (!enter_group(open_position))
         return false;
-    struct depth_guard {
-        unsigned& depth;
-        ~depth_guard() { --depth; }
-    } guard{m_depth};
+    const bool result = parse_perl_group();
+    --m_depth;
+    return result;
+}
 
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_parser<charT, traits>::append_jump()
+{
+    return this->getoffset(this->append_state(syntax_element_jump, sizeof(re_jump)));
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::mark_alt_point()
+{
+    this->m_pdata->m_data.align();
+    m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
+}
+
+// The (? group after its ?, up to and including its closing parenthesis.
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_perl_group()
+{
+    using namespace regex_constants;
     int markid = 0;
     std::ptrdiff_t jump_offset = 0;
     re_brace* pb = static_cast<re_brace*>(this->append_state(syntax_element_startmark, sizeof(re_brace)));
@@ -368,15 +419,6 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
 
-    auto append_jump = [&]() {
-        re_jump* j = static_cast<re_jump*>(this->append_state(syntax_element_jump, sizeof(re_jump)));
-        jump_offset = this->getoffset(j);
-    };
-    auto mark_alt_point = [&]() {
-        this->m_pdata->m_data.align();
-        m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
-    };
-    auto is_assert_kind = [&](syntax_type t) { return t == syntax_equal || t == syntax_not; };
 
     switch (syntax_of(*m_position)) {
     case syntax_colon:
@@ -387,7 +429,7 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
     case syntax_not:
         markid = syntax_of(*m_position) == syntax_equal ? brace_positive_assert : brace_negative_assert;
         ++m_position;
-        append_jump();
+        jump_offset = append_jump();
         mark_alt_point();
         break;
     case escape_type_left_word: {
@@ -402,7 +444,7 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
         }
         markid = t == syntax_equal ? brace_positive_assert : brace_negative_assert;
         ++m_position;
-        append_jump();
+        jump_offset = append_jump();
         this->append_state(syntax_element_backstep, sizeof(re_brace));
         mark_alt_point();
         break;
@@ -410,7 +452,7 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
     case escape_type_right_word:
         markid = brace_independent;
         ++m_position;
-        append_jump();
+        jump_offset = append_jump();
         mark_alt_point();
         break;
     case syntax_open_mark: {
@@ -419,7 +461,7 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
             fail(error_badrepeat, offset());
             return false;
         }
-        const int v = this->m_traits.toi(m_position, m_end, 10);
+        const int v = read_number(10);
         if (v > 0) {
             re_brace* br = static_cast<re_brace*>(this->append_state(syntax_element_assert_backref, sizeof(re_brace)));
             br->index = v;
@@ -1026,6 +1068,12 @@ bool basic_regex_parser<charT, traits>::parse_inner_set(char_set_type& char_set)
 }
 
 template <class charT, class traits>
+int basic_regex_parser<charT, traits>::read_number(int radix)
+{
+    return this->m_traits.toi(m_position, m_end, radix);
+}
+
+template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::append_class_set(m_type mask, bool negate)
 {
     char_set_type char_set;
@@ -1190,12 +1238,8 @@ charT basic_regex_parser<charT, traits>::unescape_character()
                 return result;
             }
             const int v = this->m_traits.toi(m_position, m_end, 16);
-            // A value the character type cannot hold is refused rather than truncated.
-            const long long largest = sizeof(charT) < sizeof(int)
-                                          ? (1LL << (CHAR_BIT * sizeof(charT))) - 1
-                                          : static_cast<long long>(INT_MAX);
-            const bool too_big = v > largest;
-            if (v < 0 || too_big || m_position == m_end || syntax_of(*m_position) != syntax_close_brace) {
+            if (v < 0 || v > largest_char_value() || m_position == m_end
+                || syntax_of(*m_position) != syntax_close_brace) {
                 fail(error_badbrace, offset());
                 return result;
             }
@@ -1212,15 +1256,16 @@ charT basic_regex_parser<charT, traits>::unescape_character()
         }
     case escape_type_decimal: {
         // Octal: a 0 and up to three more octal digits.
+        const std::ptrdiff_t start = offset();
         const charT* first = m_position;
         if (this->m_traits.toi(first, first + 1, 8) != 0) {
-            fail(error_escape, offset());
+            fail(error_escape, start);
             return result;
         }
         const charT* end = m_position + std::min<std::ptrdiff_t>(4, m_end - m_position);
         const int v = this->m_traits.toi(m_position, end, 8);
-        if (v < 0) {
-            fail(error_escape, offset());
+        if (v < 0 || v > largest_char_value()) {
+            fail(error_escape, start);
             return result;
         }
         return static_cast<charT>(v);

@@ -108,8 +108,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
     m_recursive_result = have_match;
     bool cont;
     do {
-        assert(m_backup_state->id < state_kind_count);
-        cont = (this->*s_unwind_table[m_backup_state->id])(m_recursive_result);
+        // Through a local: g++ 12's bounds instrumentation miscomputes the index of a
+        // pointer-to-member table called in place and reports a false out-of-bounds access.
+        const unsigned kind = m_backup_state->id;
+        assert(kind < state_kind_count);
+        const unwind_proc_type proc = s_unwind_table[kind];
+        cont = (this->*proc)(m_recursive_result);
     } while (cont);
     return pstate != nullptr;
 }
@@ -566,9 +570,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
         take_first = can_start(*position, rep->_map, mask_next);
         take_second = can_start(*position, rep->_map, mask_alt);
     }
-    if (take_first || next_count->get_id() != rep->id)
+    // Only a counter pushed here may be tested for an empty iteration: testing the one already
+    // innermost would move its start position, which later iterations copy, and backtracking into
+    // the body of that iteration would then no longer see an empty pass as empty. When no counter
+    // is pushed the body cannot start, so the count decides nothing.
+    if (take_first || next_count->get_id() != rep->id) {
         push_repeater_count(rep->id, &next_count);
-    next_count->check_null_repeat(position, rep->max);
+        next_count->check_null_repeat(position, rep->max);
+    }
 
     if (next_count->get_count() < rep->min) {
         if (!take_first)

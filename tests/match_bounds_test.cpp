@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// Bad input and the matcher's bounds: refused expressions and flag sets, runaway backtracking
+// ended by the state budget, stack growth ended by the block allowance, and after every error
+// the same objects search again and every stack block is back. Texts live in buffers of exactly
+// their length, so the sanitizer build catches any read past the end.
+#include <tavix/regex.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace tavix;
+using namespace tavix::regex_constants;
+
+// A text in a heap block of exactly its length: no terminator after it.
+class exact_text {
+public:
+    explicit exact_text(const std::string& s) : m_size(s.size()), m_data(new char[s.size() ? s.size() : 1])
+    {
+        std::memcpy(m_data.get(), s.data(), s.size());
+    }
+    const char* begin() const { return m_data.get(); }
+    const char* end() const { return m_data.get() + m_size; }
+
+private:
+    std::size_t m_size;
+    std::unique_ptr<char[]> m_data;
+};
+
+// Every block obtained from the system is either cached or in use; nothing is in use between
+// searches.
+void expect_no_block_in_use()
+{
+    std::size_t cached;
+    {
+        scoped_static_mutex_lock g(re_detail::block_cache.mut);
+        cached = re_detail::block_cache.cached_blocks;
+    }
+    EXPECT_EQ(re_detail::testing_only_allocated_blocks(), cached);
+}
+
+template <class F>
+std::string thrown_text(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(match_bounds_test, empty_or_failed_expressions_are_refused)
+{
+    const char* text = "abc";
+    cmatch m;
+    const regex none;
+    regex failed;
+    EXPECT_NE(failed.set_expression("(a", perl), 0);
+    for (const regex* e : {static_cast<const regex*>(&none), static_cast<const regex*>(&failed)}) {
+        EXPECT_THROW(regex_search(text, m, *e), std::invalid_argument);
+        EXPECT_THROW(regex_match(text, m, *e), std::invalid_argument);
+        EXPECT_EQ(thrown_text([&] { regex_search(text, *e); }), "Invalid regular expression object");
+    }
+    const wregex wnone;
+    wcmatch wm;
+    EXPECT_THROW(regex_search(L"a", wm, wnone), std::invalid_argument);
+}
+
+TEST(match_bounds_test, posix_rules_refuse_match_extra)
+{
+    const char* text = "abc";
+    cmatch m;
+    const std::string message = "Usage Error: Can't mix regular expression captures with POSIX matching rules";
+    const regex perl_e("b");
+    EXPECT_EQ(thrown_text([&] { regex_search(text, m, perl_e, match_extra | match_posix); }), message);
+    EXPECT_EQ(thrown_text([&] { regex_match(text, m, perl_e, match_extra | match_posix); }), message);
+    // POSIX rules chosen by the syntax count too.
+    const regex ext_e("b", regex_constants::extended);
+    EXPECT_THROW(regex_search(text, m, ext_e, match_extra), std::logic_error);
+    EXPECT_TRUE(regex_search(text, m, ext_e, match_extra | match_perl));
+}
+
+struct runaway_case {
+    const char* pattern;
+    std::string text;
+    bool match_possible;
+    bool small_found; // the result over "xaac" afterwards
+};
+
+TEST(match_bounds_test, runaway_backtracking_ends_within_the_state_budget)
+{
+    const runaway_case cases[] = {
+        {"(a|aa)*c", std::string(3000, 'a'), false, true},
+        {"(a*)*b", std::string(3000, 'a'), false, false},
+        {"(?:a+)+b", std::string(3000, 'a'), false, false},
+        {"(a|aa)*c", std::string(3000, 'a') + "c", true, true},
+        {"(\\w+\\s?)*!$", std::string(3000, 'a') + "?", false, false},
+    };
+    for (const runaway_case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const regex e(c.pattern);
+        const exact_text text(c.text);
+        cmatch m;
+        try {
+            const bool found = regex_search(text.begin(), text.end(), m, e);
+            EXPECT_EQ(found, c.match_possible);
+        } catch (const std::runtime_error& ex) {
+            EXPECT_STREQ(ex.what(), "Memory exhausted");
+        }
+        expect_no_block_in_use();
+        // The same objects work again.
+        const exact_text small("xaac");
+        EXPECT_EQ(regex_search(small.begin(), small.end(), m, e), c.small_found);
+        expect_no_block_in_use();
+    }
+}
+
+TEST(match_bounds_test, the_pathological_case_really_hits_the_budget)
+{
+    const regex e("(a|aa)*c");
+    const exact_text text(std::string(3000, 'a'));
+    cmatch m;
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Memory exhausted");
+    EXPECT_EQ(thrown_text([&] { regex_match(text.begin(), text.end(), m, e); }), "Memory exhausted");
+    expect_no_block_in_use();
+}
+
+TEST(match_bounds_test, deep_backtracking_ends_with_the_block_allowance)
+{
+    // Every iteration keeps a counter and a way back: far more than 1024 extra blocks.
+    const std::string long_run(300000, 'a');
+    const exact_text text(long_run);
+    const char* patterns[] = {
+        "(?:a|b)*c",
+        "(?>(?:a|b)*c)",   // raised inside a nested run: both runs are unwound
+        "(?=(?:a|b)*c)",   // and inside an assertion
+        "(a|b)*c",
+    };
+    for (const char* p : patterns) {
+        SCOPED_TRACE(p);
+        const regex e(p);
+        cmatch m;
+        EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Regular expression too big");
+        expect_no_block_in_use();
+        const exact_text small("abac");
+        EXPECT_TRUE(regex_search(small.begin(), small.end(), m, e));
+        expect_no_block_in_use();
+    }
+}
+
+TEST(match_bounds_test, deep_stack_within_the_allowance_succeeds_and_returns_its_blocks)
+{
+    const regex e("(?:a|b)*c");
+    const exact_text text(std::string(20000, 'a') + "c");
+    cmatch m;
+    ASSERT_TRUE(regex_search(text.begin(), text.end(), m, e));
+    EXPECT_EQ(m.length(0), 20001);
+    expect_no_block_in_use();
+}
+
+TEST(match_bounds_test, blocks_obtained_again_count_again)
+{
+    // Each attempt alone needs a dozen extra blocks, but the allowance covers every block obtained
+    // during the call, not the number held at once: 1000 failing attempts use it up. The unused
+    // alternative makes the pattern long enough for the state budget to outlast the blocks.
+    const regex e("(?:a|b)*c|" + std::string(60, 'z'));
+    const exact_text text(std::string(1000, 'a'));
+    cmatch m;
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.begin() + 1000, m, e, match_continuous); }), "");
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Regular expression too big");
+    expect_no_block_in_use();
+}
+
+// Constructs that look at the next or previous character, over texts that end exactly where
+// their buffer ends and, with match_prev_avail, start one character into it.
+TEST(match_bounds_test, no_read_outside_the_text)
+{
+    const char* patterns[] = {
+        "a(?=b)", "a(?!b)", "\\b", "\\B", "\\<", "\\>", "$", "^", "\\Z", "\\z", "a\\Z",
+        "[[.ch.]]", "[^[.ch.]]", "[[.ch.]x]*", "(a)\\1", "(ab)\\1", "(?<=a)", "(?<!ab)c",
+        "a*?b", ".*?c", "[a-c]*?d", "(?:ab)*?c", "(?(?=c)c|a)", "\\X", "(?>a+)", "c{3}",
+    };
+    const char* texts[] = {"", "a", "c", "ab", "ac", "aab", "abab", "\r\n", "a\r", "ch"};
+    for (const char* p : patterns) {
+        const regex e(p);
+        for (const char* t : texts) {
+            const exact_text text(std::string("x") + t);
+            cmatch m;
+            for (match_flag_type f : {match_default, match_partial, match_prev_avail, match_not_bol | match_not_eol,
+                                      match_posix, match_not_null}) {
+                regex_search(text.begin() + 1, text.end(), m, e, f);
+                regex_match(text.begin() + 1, text.end(), m, e, f);
+            }
+        }
+    }
+    SUCCEED();
+}
+
+TEST(match_bounds_test, continued_search_at_the_end_stays_inside)
+{
+    const regex e("$|a");
+    const exact_text text("aa");
+    cmatch m;
+    typedef re_detail::perl_matcher<const char*, std::allocator<csub_match>, regex_traits<char>> matcher_type;
+    matcher_type matcher(text.begin(), text.end(), m, e, match_default);
+    int found = 0;
+    while (matcher.find())
+        ++found;
+    EXPECT_EQ(found, 3); // a, a, then the empty match at the end
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: MIT
+// The matcher against PCRE2 under Perl rules: a few thousand generated patterns from the syntax
+// both share, each searched in generated subjects; the overall match and every capture must
+// agree. Seeded, so a failure repeats; smaller under the sanitizers.
+//
+// Known differences, steered around in the generator rather than excused in the comparison:
+// - ^ and $ are line anchors here: PCRE2 runs with MULTILINE, subjects use LF as their only line
+//   separator and never end with one (PCRE2 does not match ^ after a final newline).
+// - the dot takes a newline here: PCRE2 runs with DOTALL.
+// - a back-reference to a group that took part in nothing matches the empty string here: PCRE2
+//   runs with MATCH_UNSET_BACKREF, and no back-reference is followed by a digit.
+// - \Z allows any number of trailing separators here: never generated.
+// - empty alternatives are refused here: never generated.
+// - captures made inside a look-around or an independent sub-expression keep their value here
+//   when matching later backtracks past it: those constructs hold no capturing group.
+// - \B holds only inside a word here (both neighbours are word characters), not wherever \b
+//   fails: never generated.
+// - after an iteration that matched nothing a repeat stops looping here, while PCRE2 may still
+//   take further, non-empty iterations: no fragment that can match empty is repeated.
+// - a look-behind is measured by its first alternative here: look-behind bodies are fixed-width
+//   sequences without alternation.
+// PCRE2 runs with its start-of-match and auto-possessive optimisations off: in the packaged version
+// they lose matches around independent groups and look-aheads that the plain algorithm finds.
+#include <tavix/regex.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifdef TAVIX_HAVE_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int pattern_count = 800;
+#else
+const int pattern_count = 6000;
+#endif
+const int subjects_per_pattern = 8;
+
+// Builds random patterns over a small alphabet. Groups are numbered as they open; a
+// back-reference names only a group that has already closed, as the compiler requires. Every
+// fragment reports whether it can match the empty string, and such a fragment is never repeated.
+class perl_pattern_generator {
+public:
+    explicit perl_pattern_generator(unsigned seed) : m_rng(seed) {}
+
+    std::string next()
+    {
+        m_groups = 0;
+        m_closed.clear();
+        std::string p;
+        if (pick(10) == 0)
+            p = "(?i)";
+        bool nullable;
+        return p + alternation(0, true, nullable);
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    std::string alternation(int depth, bool captures, bool& nullable)
+    {
+        std::string s = sequence(depth, captures, nullable);
+        const int branches = depth < 2 && pick(4) == 0 ? 1 + pick(2) : 0;
+        for (int i = 0; i < branches; ++i) {
+            bool n;
+            s += "|" + sequence(depth, captures, n);
+            nullable = nullable || n;
+        }
+        return s;
+    }
+
+    std::string sequence(int depth, bool captures, bool& nullable)
+    {
+        std::string s;
+        nullable = true;
+        const int n = 1 + pick(depth ? 2 : 3);
+        for (int i = 0; i < n; ++i) {
+            bool p;
+            s += piece(depth, captures, p);
+            nullable = nullable && p;
+        }
+        return s;
+    }
+
+    std::string piece(int depth, bool captures, bool& nullable)
+    {
+        bool repeatable = true;
+        std::string a = atom(depth, captures, repeatable, nullable);
+        if (repeatable && !nullable && pick(3) == 0) {
+            static const char* const q[] = {"*", "+", "?", "{2}", "{1,}", "{0,2}", "{1,3}", "{2,}"};
+            static const bool min_zero[] = {true, false, true, false, false, true, false, false};
+            const int k = pick(8);
+            a += q[k];
+            if (pick(3) == 0)
+                a += "?";
+            nullable = min_zero[k];
+        }
+        return a;
+    }
+
+    std::string literal()
+    {
+        static const char* const l[] = {"a", "a", "b", "b", "c", ".", "[ab]", "[^a]", "[a-c]", "\\w", "\\d",
+                                        "\\s", "\\W", "A", "[b-c]", "\\.", " "};
+        return l[pick(17)];
+    }
+
+    std::string atom(int depth, bool captures, bool& repeatable, bool& nullable)
+    {
+        nullable = false;
+        const int k = depth >= 3 ? pick(8) : pick(20);
+        switch (k) {
+        case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+            return literal();
+        case 8: {
+            repeatable = false;
+            nullable = true;
+            static const char* const anchors[] = {"^", "$", "\\b", "\\A", "\\z"};
+            return anchors[pick(5)];
+        }
+        case 9: case 10: case 11:
+            if (captures && m_groups < 9) {
+                const int n = ++m_groups;
+                std::string s = "(" + alternation(depth + 1, captures, nullable) + ")";
+                m_closed.push_back(n);
+                return s;
+            }
+            return "(?:" + alternation(depth + 1, captures, nullable) + ")";
+        case 12:
+            return "(?:" + alternation(depth + 1, captures, nullable) + ")";
+        case 13: {
+            repeatable = false;
+            bool ignored;
+            std::string s = std::string(pick(2) ? "(?=" : "(?!") + alternation(depth + 1, false, ignored) + ")";
+            nullable = true;
+            return s;
+        }
+        case 14: {
+            repeatable = false;
+            nullable = true;
+            std::string body;
+            const int n = 1 + pick(2);
+            for (int i = 0; i < n; ++i)
+                body += literal();
+            return std::string(pick(2) ? "(?<=" : "(?<!") + body + ")";
+        }
+        case 15:
+            return "(?>" + alternation(depth + 1, false, nullable) + ")";
+        case 16:
+            if (!m_closed.empty()) {
+                repeatable = false;
+                nullable = true;
+                return "\\" + std::to_string(m_closed[pick(static_cast<int>(m_closed.size()))]);
+            }
+            return literal();
+        case 17:
+            if (!m_closed.empty()) {
+                repeatable = false;
+                nullable = true;
+                bool ignored;
+                const int g = m_closed[pick(static_cast<int>(m_closed.size()))];
+                return "(?(" + std::to_string(g) + ")" + sequence(depth + 1, false, ignored) + "|"
+                       + sequence(depth + 1, false, ignored) + ")";
+            }
+            return literal();
+        case 18:
+            return "(?i:" + alternation(depth + 1, captures, nullable) + ")";
+        default:
+            return std::string(1, "abc"[pick(3)]);
+        }
+    }
+
+    std::mt19937 m_rng;
+    int m_groups = 0;
+    std::vector<int> m_closed;
+};
+
+std::string random_subject(std::mt19937& rng)
+{
+    static const char alphabet[] = "aaabbbcccAB _1\n";
+    std::uniform_int_distribution<int> len(0, 12), ch(0, sizeof(alphabet) - 2);
+    std::string s;
+    const int n = len(rng);
+    for (int i = 0; i < n; ++i)
+        s += alphabet[ch(rng)];
+    while (!s.empty() && s.back() == '\n')
+        s.back() = 'a';
+    return s;
+}
+
+typedef std::vector<long> spans; // (start, end) per sub-match, -1 when unset; empty: no match
+
+#ifdef TAVIX_HAVE_PCRE2
+
+// Owns one compiled PCRE2 pattern and its match data.
+class pcre2_peer {
+public:
+    explicit pcre2_peer(const std::string& pattern)
+    {
+        int code;
+        PCRE2_SIZE offset;
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                               PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NO_AUTO_POSSESS
+                                   | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR, &code, &offset, nullptr);
+        if (m_code)
+            m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
+    }
+    ~pcre2_peer()
+    {
+        if (m_data)
+            pcre2_match_data_free(m_data);
+        if (m_code)
+            pcre2_code_free(m_code);
+    }
+    pcre2_peer(const pcre2_peer&) = delete;
+    pcre2_peer& operator=(const pcre2_peer&) = delete;
+
+    bool compiled() const { return m_code != nullptr; }
+
+    // Returns false when PCRE2 gave up (a match limit), so the case says nothing.
+    bool search(const std::string& subject, std::size_t groups, spans& out) const
+    {
+        out.clear();
+        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, m_data,
+                                   nullptr);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return true;
+        if (rc < 0)
+            return false;
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data);
+        for (std::size_t i = 0; i < groups; ++i) {
+            if (static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET) {
+                out.push_back(static_cast<long>(ov[2 * i]));
+                out.push_back(static_cast<long>(ov[2 * i + 1]));
+            } else {
+                out.push_back(-1);
+                out.push_back(-1);
+            }
+        }
+        return true;
+    }
+
+private:
+    pcre2_code* m_code = nullptr;
+    pcre2_match_data* m_data = nullptr;
+};
+
+#endif
+
+std::string show(const spans& s)
+{
+    if (s.empty())
+        return "no match";
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); i += 2)
+        r += "(" + std::to_string(s[i]) + "," + std::to_string(s[i + 1]) + ")";
+    return r;
+}
+
+std::string escape(const std::string& s)
+{
+    std::string r;
+    for (char c : s)
+        r += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return r;
+}
+
+TEST(peer_pcre2_test, generated_patterns_agree_under_perl_rules)
+{
+#ifndef TAVIX_HAVE_PCRE2
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true")
+        FAIL() << "PCRE2 is required under CI";
+    GTEST_SKIP() << "PCRE2 not available";
+#else
+    perl_pattern_generator gen(20261220u);
+    std::mt19937 subject_rng(4242u);
+    int compared = 0, gave_up = 0, failures = 0;
+    for (int i = 0; i < pattern_count && failures < 20; ++i) {
+        const std::string pattern = gen.next();
+        tavix::regex e;
+        try {
+            e.assign(pattern);
+        } catch (const tavix::regex_error& ex) {
+            ADD_FAILURE() << "rejected «" << pattern << "»: " << ex.what();
+            ++failures;
+            continue;
+        }
+        const pcre2_peer peer(pattern);
+        if (!peer.compiled()) {
+            ADD_FAILURE() << "PCRE2 rejected «" << pattern << "»";
+            ++failures;
+            continue;
+        }
+        for (int j = 0; j < subjects_per_pattern; ++j) {
+            const std::string subject = random_subject(subject_rng);
+            spans want;
+            if (!peer.search(subject, e.mark_count(), want)) {
+                ++gave_up;
+                continue;
+            }
+            spans got;
+            try {
+                std::string::const_iterator b = subject.begin();
+                tavix::smatch m;
+                if (tavix::regex_search(subject.begin(), subject.end(), m, e))
+                    for (std::size_t k = 0; k < m.size(); ++k) {
+                        got.push_back(m[k].matched ? static_cast<long>(m[k].first - b) : -1);
+                        got.push_back(m[k].matched ? static_cast<long>(m[k].second - b) : -1);
+                    }
+            } catch (const std::runtime_error&) {
+                ++gave_up;
+                continue;
+            }
+            ++compared;
+            if (got != want) {
+                ADD_FAILURE() << "«" << pattern << "» on «" << escape(subject) << "»: here " << show(got) << ", PCRE2 "
+                              << show(want);
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(compared, pattern_count * subjects_per_pattern * 9 / 10);
+    EXPECT_LT(gave_up, pattern_count / 10);
+#endif
+}
+
+} // namespace
