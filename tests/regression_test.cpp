@@ -51,6 +51,18 @@ TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
         expect_compiles_or_refuses(c);
 }
 
+// A wide set whose range is refused under no_throw ends the parse after the set had grown the
+// program buffer; the group around it then closes its case toggle through the state pointer
+// taken before the buffer moved (heap-use-after-free in basic_regex_creator::append_state,
+// called from parse_open_paren; the block was freed by raw_storage::resize from append_set).
+TEST(regression_test, DISABLED_failed_wide_set_leaves_a_stale_state_pointer)
+{
+    const wchar_t pattern[] = L"\0|O\xcf?\0(\0(?-i)\x03!\0[\0\0\0\0\xf7-\0\0v]";
+    tavix::wregex e;
+    e.assign(pattern, pattern + sizeof(pattern) / sizeof(wchar_t) - 1, rc::icase | rc::no_throw);
+    EXPECT_EQ(e.status(), rc::error_range);
+}
+
 // A collate facet that runs out of memory whenever it is asked for a sort key.
 class exhausted_collate : public std::collate<char> {
 protected:
