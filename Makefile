@@ -100,3 +100,37 @@ fuzz fuzz-ci: fuzz-build
 	    > build-fuzz/fuzz_$$t.log 2>&1 || { tail -n 60 build-fuzz/fuzz_$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units' build-fuzz/fuzz_$$t.log | sed "s/^/fuzz: $$t /"; \
 	done
+
+# ---- Benchmarks (bench/) ----------------------------------------------------------------------
+# `make bench` installs the peers from Debian's packages (bench-deps), builds an optimised tree in
+# build-bench/ and prints the tables; `make bench-report` also writes bench/results.md and the
+# chart bench/results.svg. `make test` never needs any of this. Extra arguments for the benchmark
+# program go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=search/words.
+BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libpcre2-dev libre2-dev gnuplot-nox
+BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DTAVIX_REGEX_BUILD_BENCH=ON \
+  -DTAVIX_REGEX_BUILD_TESTS=OFF -DTAVIX_REGEX_BUILD_EXAMPLES=OFF
+BENCH_ARGS ?=
+
+.PHONY: bench bench-deps bench-build bench-report
+
+bench-deps:
+	@missing=""; \
+	for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo=sudo; fi; \
+	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
+	fi
+
+bench-build: bench-deps
+	$(CMAKE) -S . -B build-bench $(BENCH_FLAGS)
+	$(CMAKE) --build build-bench -j $(JOBS) --target tavix_bench
+
+bench: bench-build
+	./build-bench/bench/tavix_bench $(BENCH_ARGS)
+
+bench-report: bench-build
+	./build-bench/bench/tavix_bench --markdown=bench/results.md \
+	  --chart_data=build-bench/bench/results.dat $(BENCH_ARGS)
+	gnuplot -e "datafile='build-bench/bench/results.dat'; outfile='bench/results.svg'" \
+	  bench/chart.gp

@@ -4,6 +4,7 @@
 // Holds no code of its own.
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/perl_matcher.hpp>
+#include <tavix/regex/v4/regex_replace.hpp>
 
 namespace tavix {
 
@@ -16,5 +17,8 @@ template class basic_regex<wchar_t, regex_traits<wchar_t>>;
 template class re_detail::perl_matcher<const wchar_t*, std::allocator<sub_match<const wchar_t*>>, regex_traits<wchar_t>>;
 template class re_detail::perl_matcher<std::wstring::const_iterator, std::allocator<sub_match<std::wstring::const_iterator>>,
                                        regex_traits<wchar_t>>;
+
+// The formatters.
+TAVIX_REGEX_FORMATTERS(wchar_t, , )
 
 } // namespace tavix

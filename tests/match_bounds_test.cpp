@@ -154,6 +154,16 @@ TEST(match_bounds_test, deep_backtracking_ends_with_the_block_allowance)
     }
 }
 
+TEST(match_bounds_test, the_block_allowance_holds_even_when_a_match_exists)
+{
+    const regex e("(?:a|b)*c");
+    const exact_text text(std::string(300000, 'a') + "c");
+    cmatch m;
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Regular expression too big");
+    EXPECT_EQ(thrown_text([&] { regex_match(text.begin(), text.end(), m, e); }), "Regular expression too big");
+    expect_no_block_in_use();
+}
+
 TEST(match_bounds_test, deep_stack_within_the_allowance_succeeds_and_returns_its_blocks)
 {
     const regex e("(?:a|b)*c");

@@ -19,5 +19,10 @@
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_search.hpp>
 #include <tavix/regex/v4/regex_match.hpp>
+#include <tavix/regex/v4/regex_format.hpp>
+#include <tavix/regex/v4/regex_iterator.hpp>
+#include <tavix/regex/v4/regex_replace.hpp>
+#include <tavix/regex/v4/regex_grep.hpp>
+#include <tavix/regex/v4/regex_split.hpp>
 
 #endif

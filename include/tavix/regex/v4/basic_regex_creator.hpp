@@ -690,12 +690,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_short_set_rep:
         case syntax_element_long_set_rep: {
             re_alt* rp = static_cast<re_alt*>(state);
-            if (l_map == rp->_map || pnull == &rp->can_be_null) {
-                // Back at the state whose map is being built, through a body that can match
-                // nothing: its answer is not known yet, so assume anything.
-                set_all_masks(l_map, mask);
-                if (pnull)
-                    *pnull |= mask;
+            if (state->type != syntax_element_alt && mask == mask_next
+                && (l_map == rp->_map || pnull == &rp->can_be_null)) {
+                // A repeat's own body walk is back at the repeat: the body matched nothing, and
+                // what may follow is the repeat's continuation. (Its continuation walk can only
+                // come back through an enclosing loop, where the finished body map is right.)
+                state = rp->alt.p;
+                restart = true;
+                stop = false;
                 break;
             }
             if (rp->_map[0] & mask_filled) {
@@ -710,12 +712,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 break;
             }
             if (is_bad_repeat(state)) {
-                // Reached again, typically through the loop-back jump of a body that can match
-                // nothing: assume anything, including the end of the text, so that no branch is
-                // refused that could succeed.
                 set_all_masks(l_map, mask);
-                if (pnull)
-                    *pnull |= mask;
                 break;
             }
             set_bad_repeat(state);
@@ -751,15 +748,20 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             state = state->next.p;
             stop = false;
             break;
-        case syntax_element_startmark:
-            // An independent sub-expression is walked into, past its leading jump; any other
-            // group's next (for an assertion: the jump over it) is followed.
-            if (static_cast<re_brace*>(state)->index == brace_independent)
+        case syntax_element_startmark: {
+            // An independent sub-expression is walked into, past its leading jump; an assertion
+            // is stepped over whole, to the state after its closing endmark, so that reaching
+            // that endmark always means the end of its body; any other group's next is followed.
+            const int index = static_cast<re_brace*>(state)->index;
+            if (index == brace_independent)
                 state = state->next.p->next.p;
+            else if (index == brace_positive_assert || index == brace_negative_assert)
+                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p;
             else
                 state = state->next.p;
             stop = false;
             break;
+        }
         default:
             state = state->next.p;
             stop = false;

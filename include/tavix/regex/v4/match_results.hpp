@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <tavix/regex/v4/regex_format.hpp> // regex_format_imp, string_out_iterator, trivial_format_traits
 #include <tavix/regex/v4/sub_match.hpp>
 
 namespace tavix {
@@ -88,6 +89,26 @@ public:
     const_reference suffix() const { return (*this)[-2]; }
     const_iterator begin() const { return m_subs.size() > 2 ? m_subs.begin() + 2 : m_subs.end(); }
     const_iterator end() const { return m_subs.end(); }
+
+    // Replacement text for this result from a format string; the format bits of flags choose
+    // the grammar. The first form does case conversion through the C library, the second
+    // through the expression's traits.
+    string_type format(const string_type& fmt,
+                       match_flag_type flags = regex_constants::format_default) const
+    {
+        string_type result;
+        re_detail::string_out_iterator<string_type> i(result);
+        re_detail::trivial_format_traits<char_type> t;
+        re_detail::regex_format_imp(i, *this, fmt.data(), fmt.data() + fmt.size(), flags, t);
+        return result;
+    }
+    template <class OutputIterator, class RegexT>
+    OutputIterator format(OutputIterator out, const string_type& fmt, match_flag_type flags,
+                          const RegexT& re) const
+    {
+        return re_detail::regex_format_imp(out, *this, fmt.data(), fmt.data() + fmt.size(), flags,
+                                           re.get_traits());
+    }
 
     allocator_type get_allocator() const { return m_subs.get_allocator(); }
     BidiIterator base() const { return m_base; }

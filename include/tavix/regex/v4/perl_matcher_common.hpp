@@ -158,7 +158,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
                                                             : static_cast<unsigned>(re.get_restart_type());
         if (type >= restart_count)
             type = restart_any;
-        return (this->*s_find_vtable[type])();
+        const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
+        return (this->*strategy)();
     } catch (...) {
         unwind_all();
         throw;

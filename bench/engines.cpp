@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+// Engine adapters: each compiles a case's pattern with options giving the shared semantics (dot
+// excludes newline, ASCII classes, byte-oriented text, anchors as stated) and counts the
+// non-overlapping matches with that engine's own search loop. The peers are used only as
+// baselines and oracles; no adapter changes a pattern's text.
+#include "bench.hpp"
+
+#include <regex>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <re2/re2.h>
+#include <regex.h>  // the C library's POSIX regcomp/regexec
+
+#if defined(TAVIX_BENCH_HAVE_ENGINE)
+#include <tavix/regex.hpp>
+#endif
+
+namespace tavix_bench {
+namespace {
+
+bool has(const bench_case& c, unsigned f) { return (c.features & f) != 0; }
+
+// ---- PCRE2, interpreter or JIT ----------------------------------------------------------------
+
+class pcre2_compiled : public compiled {
+ public:
+  pcre2_compiled(const bench_case& c, bool jit) {
+    uint32_t opts = PCRE2_MULTILINE;  // ^ at line starts, like the other engines' line mode
+    if (has(c, feat_icase)) opts |= PCRE2_CASELESS;
+    int err = 0;
+    PCRE2_SIZE off = 0;
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern.data()), c.pattern.size(), opts,
+                           &err, &off, nullptr);
+    if (!m_code) throw engine_error("pcre2_compile: " + message(err));
+    if (jit) {
+      int rc = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
+      if (rc != 0) {
+        pcre2_code_free(m_code);
+        throw engine_error("pcre2_jit_compile: " + message(rc));
+      }
+      // The default 32 KiB JIT stack is too small for the longer repeats of the corpus.
+      m_stack = pcre2_jit_stack_create(64 * 1024, 8 * 1024 * 1024, nullptr);
+      m_context = pcre2_match_context_create(nullptr);
+      pcre2_jit_stack_assign(m_context, nullptr, m_stack);
+    }
+    m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
+  }
+  ~pcre2_compiled() override {
+    pcre2_match_data_free(m_data);
+    pcre2_match_context_free(m_context);
+    pcre2_jit_stack_free(m_stack);
+    pcre2_code_free(m_code);
+  }
+  pcre2_compiled(const pcre2_compiled&) = delete;
+  pcre2_compiled& operator=(const pcre2_compiled&) = delete;
+
+  std::size_t count(const char* first, const char* last) override {
+    auto subject = reinterpret_cast<PCRE2_SPTR>(first);
+    PCRE2_SIZE len = static_cast<PCRE2_SIZE>(last - first);
+    PCRE2_SIZE at = 0;
+    std::size_t n = 0;
+    while (at <= len) {
+      int rc = pcre2_match(m_code, subject, len, at, 0, m_data, m_context);
+      if (rc == PCRE2_ERROR_NOMATCH) break;
+      if (rc < 0) throw engine_error("pcre2_match: " + message(rc));
+      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data);
+      ++n;
+      at = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
+    }
+    return n;
+  }
+
+ private:
+  static std::string message(int code) {
+    PCRE2_UCHAR buf[256];
+    pcre2_get_error_message(code, buf, sizeof buf);
+    return reinterpret_cast<const char*>(buf);
+  }
+  pcre2_code* m_code = nullptr;
+  pcre2_match_data* m_data = nullptr;
+  pcre2_match_context* m_context = nullptr;  // JIT only: carries the larger JIT stack
+  pcre2_jit_stack* m_stack = nullptr;
+};
+
+class pcre2_engine : public engine {
+ public:
+  explicit pcre2_engine(bool jit) : m_jit(jit) {}
+  std::string name() const override { return m_jit ? "pcre2-jit" : "pcre2"; }
+  bool supports(const bench_case& c) const override { return c.syn == syntax::perl; }
+  std::unique_ptr<compiled> compile(const bench_case& c) const override {
+    return std::make_unique<pcre2_compiled>(c, m_jit);
+  }
+
+ private:
+  bool m_jit;
+};
+
+// ---- RE2 ----------------------------------------------------------------------------------------
+
+class re2_compiled : public compiled {
+ public:
+  re2_compiled(const bench_case& c, const RE2::Options& opts)
+      : m_re(has(c, feat_line_anchor) && c.syn == syntax::perl ? "(?m)" + c.pattern : c.pattern,
+             opts) {
+    if (!m_re.ok()) throw engine_error("RE2: " + m_re.error());
+  }
+  std::size_t count(const char* first, const char* last) override {
+    re2::StringPiece text(first, static_cast<std::size_t>(last - first));
+    re2::StringPiece m;
+    std::size_t at = 0, n = 0;
+    while (at <= text.size() && m_re.Match(text, at, text.size(), RE2::UNANCHORED, &m, 1)) {
+      ++n;
+      std::size_t end = static_cast<std::size_t>(m.data() - first) + m.size();
+      at = m.empty() ? end + 1 : end;
+    }
+    return n;
+  }
+
+ private:
+  RE2 m_re;
+};
+
+class re2_engine : public engine {
+ public:
+  std::string name() const override { return "re2"; }
+  bool supports(const bench_case& c) const override {
+    return !has(c, feat_backref | feat_lookahead);
+  }
+  std::unique_ptr<compiled> compile(const bench_case& c) const override {
+    RE2::Options opts;
+    opts.set_encoding(RE2::Options::EncodingLatin1);  // bytes, as every other engine sees them
+    opts.set_log_errors(false);
+    opts.set_case_sensitive(!has(c, feat_icase));
+    opts.set_max_mem(64 << 20);
+    if (c.syn == syntax::extended) {
+      opts.set_posix_syntax(true);
+      opts.set_longest_match(true);
+    }
+    return std::make_unique<re2_compiled>(c, opts);
+  }
+};
+
+// ---- std::regex -------------------------------------------------------------------------------
+
+class std_compiled : public compiled {
+ public:
+  std_compiled(const bench_case& c, bool iterate) : m_iterate(iterate) {
+    auto f = c.syn == syntax::perl ? std::regex::ECMAScript : std::regex::extended;
+    if (c.syn == syntax::perl) f |= std::regex::multiline;
+    if (has(c, feat_icase)) f |= std::regex::icase;
+    try {
+      m_re.assign(c.pattern, f);
+    } catch (const std::regex_error& e) {
+      throw engine_error(std::string("std::regex: ") + e.what());
+    }
+  }
+  std::size_t count(const char* first, const char* last) override {
+    try {
+      if (m_iterate)
+        return static_cast<std::size_t>(
+            std::distance(std::cregex_iterator(first, last, m_re), std::cregex_iterator()));
+      std::cmatch m;
+      auto flags = std::regex_constants::match_default;
+      const char* at = first;
+      std::size_t n = 0;
+      while (at <= last && std::regex_search(at, last, m, m_re, flags)) {
+        ++n;
+        at = m[0].second == m[0].first ? m[0].second + 1 : m[0].second;
+        flags = std::regex_constants::match_prev_avail;
+      }
+      return n;
+    } catch (const std::regex_error& e) {
+      throw engine_error(std::string("std::regex: ") + e.what());
+    }
+  }
+
+ private:
+  std::regex m_re;
+  bool m_iterate;
+};
+
+class std_engine : public engine {
+ public:
+  explicit std_engine(bool iterate) : m_iterate(iterate) {}
+  std::string name() const override { return m_iterate ? "std::regex-iter" : "std::regex"; }
+  bool supports(const bench_case&) const override { return true; }
+  std::unique_ptr<compiled> compile(const bench_case& c) const override {
+    return std::make_unique<std_compiled>(c, m_iterate);
+  }
+
+ private:
+  bool m_iterate;
+};
+
+// ---- the C library's POSIX regex (extended syntax only) --------------------------------------
+
+class posix_compiled : public compiled {
+ public:
+  explicit posix_compiled(const bench_case& c) {
+    int flags = REG_EXTENDED;
+    if (has(c, feat_icase)) flags |= REG_ICASE;
+    int rc = regcomp(&m_re, c.pattern.c_str(), flags);
+    if (rc != 0) {
+      char buf[256];
+      regerror(rc, &m_re, buf, sizeof buf);
+      throw engine_error(std::string("regcomp: ") + buf);
+    }
+  }
+  ~posix_compiled() override { regfree(&m_re); }
+  posix_compiled(const posix_compiled&) = delete;
+  posix_compiled& operator=(const posix_compiled&) = delete;
+
+  std::size_t count(const char* first, const char* last) override {
+    // REG_STARTEND searches [rm_so, rm_eo) without a terminating NUL and keeps the text before
+    // rm_so as context, so a continued search sees the previous character.
+    regoff_t len = static_cast<regoff_t>(last - first);
+    regoff_t at = 0;
+    std::size_t n = 0;
+    while (at <= len) {
+      regmatch_t m[1];
+      m[0].rm_so = at;
+      m[0].rm_eo = len;
+      int rc = regexec(&m_re, first, 1, m, REG_STARTEND);
+      if (rc == REG_NOMATCH) break;
+      if (rc != 0) throw engine_error("regexec failed");
+      ++n;
+      at = m[0].rm_eo == m[0].rm_so ? m[0].rm_eo + 1 : m[0].rm_eo;
+    }
+    return n;
+  }
+
+ private:
+  regex_t m_re;
+};
+
+class posix_engine : public engine {
+ public:
+  std::string name() const override { return "glibc"; }
+  bool supports(const bench_case& c) const override { return c.syn == syntax::extended; }
+  std::unique_ptr<compiled> compile(const bench_case& c) const override {
+    return std::make_unique<posix_compiled>(c);
+  }
+};
+
+}  // namespace
+
+#if defined(TAVIX_BENCH_HAVE_ENGINE)
+std::unique_ptr<engine> make_tavix_engine(bool iterate);
+#endif
+
+const std::vector<std::unique_ptr<engine>>& all_engines() {
+  static const std::vector<std::unique_ptr<engine>> engines = [] {
+    std::vector<std::unique_ptr<engine>> v;
+#if defined(TAVIX_BENCH_HAVE_ENGINE)
+    v.push_back(make_tavix_engine(false));
+#if defined(TAVIX_BENCH_HAVE_ITERATOR)
+    v.push_back(make_tavix_engine(true));
+#endif
+#endif
+    v.push_back(std::make_unique<pcre2_engine>(false));
+    v.push_back(std::make_unique<pcre2_engine>(true));
+    v.push_back(std::make_unique<re2_engine>());
+    v.push_back(std::make_unique<std_engine>(false));
+    v.push_back(std::make_unique<std_engine>(true));
+    v.push_back(std::make_unique<posix_engine>());
+    return v;
+  }();
+  return engines;
+}
+
+}  // namespace tavix_bench
