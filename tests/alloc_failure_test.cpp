@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include <tavix/cregex.hpp>
 #include <tavix/regex.hpp>
 #include <tavix/regex/v4/mem_block_cache.hpp>
 
@@ -290,6 +293,78 @@ TEST(alloc_failure_test, whole_text_match_under_failure)
     tavix::cmatch m;
     ASSERT_TRUE(tavix::regex_match(text.c_str(), m, e));
     EXPECT_EQ(m.length(0), std::ptrdiff_t(text.size()));
+}
+
+// Iteration, replacement and splitting over a text whose matches need captures restored and
+// whose long tail makes the matcher chain extra stack blocks.
+const std::string walk_text = "k1=v1; key2 = value2;" + std::string(30, ' ') + "x=" + alternating(3000) + ";";
+const tavix::regex walk_expr("(\\w+)\\s*=\\s*((?:a|b)+|\\w+)");
+
+TEST(alloc_failure_test, iteration_under_failure)
+{
+    typedef tavix::sregex_iterator it;
+    std::vector<std::string> expected;
+    for (it i(walk_text.begin(), walk_text.end(), walk_expr), end; i != end; ++i)
+        expected.push_back(i->str(1));
+    ASSERT_EQ(expected.size(), 3u);
+    drive(
+        [&] {
+            std::vector<std::string> got;
+            for (it i(walk_text.begin(), walk_text.end(), walk_expr), end; i != end; ++i)
+                got.push_back(i->str(1));
+            EXPECT_EQ(got, expected);
+        },
+        [] {});
+}
+
+TEST(alloc_failure_test, replace_under_failure)
+{
+    const char* formats[] = {"[$1:$2]", "\\u$1 \\L$2\\E", "(?1<$1>:none)"};
+    const tavix::match_flag_type grammar[] = {tavix::regex_constants::format_default,
+                                              tavix::regex_constants::format_default,
+                                              tavix::regex_constants::format_all};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(formats[k]);
+        const std::string expected = tavix::regex_replace(walk_text, walk_expr, formats[k], grammar[k]);
+        drive([&] { EXPECT_EQ(tavix::regex_replace(walk_text, walk_expr, formats[k], grammar[k]), expected); },
+              [] {});
+    }
+}
+
+TEST(alloc_failure_test, split_under_failure)
+{
+    const tavix::regex sep("\\s*;\\s*");
+    std::vector<std::string> expected;
+    std::string s = walk_text;
+    tavix::regex_split(std::back_inserter(expected), s, sep);
+    ASSERT_EQ(expected.size(), 3u);
+    // Room reserved up front, so that refilling the input inside the armed run allocates nothing.
+    std::string input;
+    input.reserve(walk_text.size());
+    drive(
+        [&] {
+            input.assign(walk_text);
+            std::vector<std::string> got;
+            tavix::regex_split(std::back_inserter(got), input, sep);
+            EXPECT_EQ(got, expected);
+        },
+        [] {},
+        [&] { EXPECT_TRUE(input.empty()); });
+
+    // The convenience class: a failed Split appends nothing it has not finished, and the object
+    // splits normally afterwards.
+    tavix::RegEx r("\\s*;\\s*");
+    drive(
+        [&] {
+            std::vector<std::string> got;
+            std::string t = walk_text;
+            EXPECT_EQ(r.Split(got, t), 3u);
+            EXPECT_EQ(got, expected);
+        },
+        [] {});
+    std::vector<std::string> got;
+    std::string t = walk_text;
+    EXPECT_EQ(r.Split(got, t), 3u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Thread stress: 16 threads share compiled expressions (narrow and wide), build traits for more
-// locales than the traits cache holds, and search and walk matches with backtracking deep
-// enough to contend for the block cache. Every answer is checked against a single-threaded run
+// locales than the traits cache holds, search, walk matches with the match iterator and format
+// replacements, with backtracking deep enough to contend for the block cache. Every answer is checked against a single-threaded run
 // made first. Run under ThreadSanitizer by `make tsan`; it never relies on timing.
 #include <gtest/gtest.h>
 
@@ -85,11 +85,32 @@ std::vector<long> all_matches(const tavix::basic_regex<charT>& e, const std::bas
     return out;
 }
 
+// The match iterator's view of the same text: each match's start and its formatted
+// replacement, and the whole replaced text.
+template <class charT>
+std::basic_string<charT> iterate_and_replace(const tavix::basic_regex<charT>& e, const std::basic_string<charT>& text)
+{
+    typedef typename std::basic_string<charT>::const_iterator It;
+    static const charT fmt[] = {'<', '$', '1', '|', '\\', 'u', '$', '2', '>', 0};
+    std::basic_string<charT> out;
+    try {
+        for (tavix::regex_iterator<It, charT> i(text.begin(), text.end(), e), end; i != end; ++i) {
+            out += widen<charT>(std::to_string(i->position(0)));
+            out += i->format(fmt);
+        }
+        out += tavix::regex_replace(text, e, fmt);
+    } catch (const std::runtime_error&) {
+        out = widen<charT>("resource limit");
+    }
+    return out;
+}
+
 template <class charT>
 struct shared_set {
     std::vector<tavix::basic_regex<charT>> exprs;
     std::basic_string<charT> text;
     std::vector<std::vector<long>> expected;
+    std::vector<std::basic_string<charT>> replaced;
 };
 
 template <class charT>
@@ -101,6 +122,7 @@ shared_set<charT> build_set(const std::string& text)
         std::basic_string<charT> pat = widen<charT>(p.pattern);
         s.exprs.emplace_back(pat.data(), pat.data() + pat.size(), p.options);
         s.expected.push_back(all_matches(s.exprs.back(), s.text));
+        s.replaced.push_back(iterate_and_replace(s.exprs.back(), s.text));
     }
     return s;
 }
@@ -131,8 +153,12 @@ TEST(stress_threads, shared_expressions_traits_churn_and_block_cache)
                 if ((t + round) % 2 == 0) {
                     if (all_matches(narrow.exprs[k], narrow.text) != narrow.expected[k])
                         ++mismatches;
+                    if (iterate_and_replace(wide.exprs[k], wide.text) != wide.replaced[k])
+                        ++mismatches;
                 } else {
                     if (all_matches(wide.exprs[k], wide.text) != wide.expected[k])
+                        ++mismatches;
+                    if (iterate_and_replace(narrow.exprs[k], narrow.text) != narrow.replaced[k])
                         ++mismatches;
                 }
                 // A private copy of a shared expression shares its program.
