@@ -74,6 +74,17 @@ const error_case error_cases[] = {
     {"(?i)*", perl, error_badrepeat, 5},
     {"a(?i){2}", perl, error_badrepeat, 8},
     {"(a(?-i)+)", perl | icase, error_badrepeat, 8},
+    // The opening of a group or an assertion is not repeatable (in basic syntax «\(» is).
+    {"(*a)", perl, error_badrepeat, 2},
+    {"(a|(+b))", perl, error_badrepeat, 5},
+    {"(?:{2}a)", perl, error_badrepeat, 6},
+    {"(?=*a)", perl, error_badrepeat, 4},
+    {"(?<=?a)", perl, error_badrepeat, 5},
+    {"(?<!*|a)", perl, error_badrepeat, 5},
+    {"(?>+a)", perl, error_badrepeat, 4},
+    {"( *a)", perl | free_spacing, error_badrepeat, 3},
+    {"(?a)", extended, error_badrepeat, 2},
+    {"x(*|b)", extended, error_badrepeat, 3},
     // Braces.
     {"}", perl, error_brace, 0},
     {"a}", perl, error_brace, 1},

@@ -36,7 +36,7 @@ void expect_compiles_or_refuses(const compile_case& c)
 // look-behind) is taken as a repeat of the group start; with an
 // alternation in the same group the finalisation's repeat analysis reads through a null `next`
 // (basic_regex_creator::get_repeat_type).
-TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
+TEST(regression_test, repeat_right_after_open_paren_then_alternation)
 {
     const compile_case cases[] = {
         {"(*|a)", rc::perl},

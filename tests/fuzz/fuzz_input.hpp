@@ -114,38 +114,6 @@ bool known_finding(const std::basic_string<charT>& pattern, std::uint32_t option
     }
     if (no_throw && has_set && has_toggle)
         return true;
-
-    const bool perl_syntax = (options & 0x3u) == 0;
-    const bool free_spacing = perl_syntax && (options & 0x800u) != 0;
-    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
-        // regression_test.repeat_right_after_open_paren_then_alternation: a repeat operator
-        // straight after "(" compiles as a repeat of the group start, and an alternation in
-        // that group then makes finalisation follow a null link. Under free spacing the
-        // operator may follow white space, and "(?" split by white space is a repeat too.
-        if (pattern[i] != charT('(') || (i > 0 && pattern[i - 1] == charT('\\')))
-            continue;
-        std::size_t j = i + 1;
-        while (free_spacing && j < pattern.size() &&
-               (pattern[j] == charT(' ') || (pattern[j] >= charT('\t') && pattern[j] <= charT('\r'))))
-            ++j;
-        if (j == pattern.size())
-            break;
-        const bool question_repeats = perl_syntax && ((options & 0x200u) != 0 || j > i + 1);
-        // The same after the opening of a non-capturing group or an assertion.
-        if (pattern[j] == charT('?') && !question_repeats && j + 1 < pattern.size()) {
-            std::size_t k = j + 1;
-            if (pattern[k] == charT('<') && k + 1 < pattern.size())
-                ++k;
-            if (pattern[k] == charT(':') || pattern[k] == charT('=') || pattern[k] == charT('!') ||
-                pattern[k] == charT('>'))
-                j = k + 1;
-            if (j == pattern.size())
-                break;
-        }
-        const charT c = pattern[j];
-        if (c == charT('*') || c == charT('+') || c == charT('{') || (c == charT('?') && question_repeats))
-            return true;
-    }
     return false;
 }
 
