@@ -202,6 +202,32 @@ TEST_P(compile_errors_test, no_throw_records_the_status)
 
 INSTANTIATE_TEST_SUITE_P(table, compile_errors_test, ::testing::ValuesIn(error_cases));
 
+// A set refused after its own members made the program storage move, under no_throw, inside a
+// group that closes a case change: the parse goes on after the failure and appends the closing
+// toggle after the set. Every member count up to a few storage doublings is tried, so that the
+// move happens for each width and set kind (the narrow set is a long one for its digraph).
+template <class charT>
+void refused_set_after_growth_keeps_the_status(const std::basic_string<charT>& digraph)
+{
+    auto text = [](const std::string& s) { return std::basic_string<charT>(s.begin(), s.end()); };
+    for (std::size_t n = 0; n < 1200; n += 5) {
+        std::basic_string<charT> pattern = text("((?i)[") + digraph;
+        for (std::size_t i = 0; i < n; ++i)
+            pattern += charT('a' + i % 26);
+        pattern += text("z-a]b)c");
+        tavix::basic_regex<charT> e;
+        e.assign(pattern, icase | no_throw);
+        EXPECT_EQ(e.status(), error_range) << n;
+        EXPECT_TRUE(e.empty()) << n;
+    }
+}
+
+TEST(compile_errors_growth_test, refused_set_after_the_storage_moved)
+{
+    refused_set_after_growth_keeps_the_status<char>("[.ch.]");
+    refused_set_after_growth_keeps_the_status<wchar_t>(L"");
+}
+
 // The message comes from the traits object and names the error.
 TEST(compile_errors_message_test, thrown_error_carries_the_traits_message)
 {

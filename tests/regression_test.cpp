@@ -55,7 +55,7 @@ TEST(regression_test, repeat_right_after_open_paren_then_alternation)
 // program buffer; the group around it then closes its case toggle through the state pointer
 // taken before the buffer moved (heap-use-after-free in basic_regex_creator::append_state,
 // called from parse_open_paren; the block was freed by raw_storage::resize from append_set).
-TEST(regression_test, DISABLED_failed_wide_set_leaves_a_stale_state_pointer)
+TEST(regression_test, failed_wide_set_leaves_a_stale_state_pointer)
 {
     const wchar_t pattern[] = L"\0|O\xcf?\0(\0(?-i)\x03!\0[\0\0\0\0\xf7-\0\0v]";
     tavix::wregex e;

@@ -98,22 +98,10 @@ inline std::size_t text_limit(std::size_t pattern_len)
 
 // Inputs that reach a fault already reported and pinned by a disabled test in
 // tests/regression_test.cpp. They are skipped so that a fuzz run keeps looking for new faults
-// and CI stays meaningful; each entry goes when its test is enabled.
+// and CI stays meaningful; each entry goes when its test is enabled. None is open now.
 template <class charT>
-bool known_finding(const std::basic_string<charT>& pattern, std::uint32_t options)
+bool known_finding(const std::basic_string<charT>& /*pattern*/, std::uint32_t /*options*/)
 {
-    // regression_test.failed_wide_set_leaves_a_stale_state_pointer: under no_throw a refused
-    // set inside a group that toggles case reaches a state pointer taken before the program
-    // buffer moved.
-    const bool no_throw = (options & 0x40000u) != 0;
-    bool has_set = false, has_toggle = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        has_set = has_set || pattern[i] == charT('[');
-        has_toggle = has_toggle || (pattern[i] == charT('?') && i + 1 < pattern.size() &&
-                                    (pattern[i + 1] == charT('-') || pattern[i + 1] == charT('i')));
-    }
-    if (no_throw && has_set && has_toggle)
-        return true;
     return false;
 }
 
