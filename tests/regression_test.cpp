@@ -36,7 +36,7 @@ void expect_compiles_or_refuses(const compile_case& c)
 // look-behind) is taken as a repeat of the group start; with an
 // alternation in the same group the finalisation's repeat analysis reads through a null `next`
 // (basic_regex_creator::get_repeat_type).
-TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
+TEST(regression_test, repeat_right_after_open_paren_then_alternation)
 {
     const compile_case cases[] = {
         {"(*|a)", rc::perl},
@@ -55,7 +55,7 @@ TEST(regression_test, DISABLED_repeat_right_after_open_paren_then_alternation)
 // program buffer; the group around it then closes its case toggle through the state pointer
 // taken before the buffer moved (heap-use-after-free in basic_regex_creator::append_state,
 // called from parse_open_paren; the block was freed by raw_storage::resize from append_set).
-TEST(regression_test, DISABLED_failed_wide_set_leaves_a_stale_state_pointer)
+TEST(regression_test, failed_wide_set_leaves_a_stale_state_pointer)
 {
     const wchar_t pattern[] = L"\0|O\xcf?\0(\0(?-i)\x03!\0[\0\0\0\0\xf7-\0\0v]";
     tavix::wregex e;
@@ -63,21 +63,33 @@ TEST(regression_test, DISABLED_failed_wide_set_leaves_a_stale_state_pointer)
     EXPECT_EQ(e.status(), rc::error_range);
 }
 
-// A collate facet that runs out of memory whenever it is asked for a sort key.
+// A collate facet that runs out of memory whenever it is asked for a sort key once armed; the
+// traits probe its key shape when the locale is taken, so it is armed after imbue.
+bool collate_exhausted = false;
+
 class exhausted_collate : public std::collate<char> {
 protected:
-    string_type do_transform(const char*, const char*) const override { throw std::bad_alloc(); }
+    string_type do_transform(const char* lo, const char* hi) const override
+    {
+        if (collate_exhausted)
+            throw std::bad_alloc();
+        return std::collate<char>::do_transform(lo, hi);
+    }
 };
 
-// The sort-key functions absorb every exception of the collate facet, std::bad_alloc included,
-// and go on with an empty key. Under memory exhaustion a collating range is then built from
-// empty keys: the compile reports "Invalid range end" or yields a set with the wrong members
+// The sort-key functions absorbed every exception of the collate facet, std::bad_alloc included,
+// and went on with an empty key. Under memory exhaustion a collating range was then built from
+// empty keys: the compile reported "Invalid range end" or yielded a set with the wrong members
 // instead of letting the allocation failure through. Found by tests/alloc_failure_test.cpp.
-TEST(regression_test, DISABLED_collation_key_failure_is_not_a_range_error)
+TEST(regression_test, collation_key_failure_is_not_a_range_error)
 {
     tavix::regex e;
     e.imbue(std::locale(std::locale::classic(), new exhausted_collate));
+    collate_exhausted = true;
     EXPECT_THROW(e.assign("[a-f]+", rc::extended), std::bad_alloc);
+    collate_exhausted = false;
+    e.assign("[a-f]+", rc::extended);
+    EXPECT_TRUE(tavix::regex_match("cafe", e));
 }
 
 } // namespace

@@ -98,54 +98,10 @@ inline std::size_t text_limit(std::size_t pattern_len)
 
 // Inputs that reach a fault already reported and pinned by a disabled test in
 // tests/regression_test.cpp. They are skipped so that a fuzz run keeps looking for new faults
-// and CI stays meaningful; each entry goes when its test is enabled.
+// and CI stays meaningful; each entry goes when its test is enabled. None is open now.
 template <class charT>
-bool known_finding(const std::basic_string<charT>& pattern, std::uint32_t options)
+bool known_finding(const std::basic_string<charT>& /*pattern*/, std::uint32_t /*options*/)
 {
-    // regression_test.failed_wide_set_leaves_a_stale_state_pointer: under no_throw a refused
-    // set inside a group that toggles case reaches a state pointer taken before the program
-    // buffer moved.
-    const bool no_throw = (options & 0x40000u) != 0;
-    bool has_set = false, has_toggle = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        has_set = has_set || pattern[i] == charT('[');
-        has_toggle = has_toggle || (pattern[i] == charT('?') && i + 1 < pattern.size() &&
-                                    (pattern[i + 1] == charT('-') || pattern[i + 1] == charT('i')));
-    }
-    if (no_throw && has_set && has_toggle)
-        return true;
-
-    const bool perl_syntax = (options & 0x3u) == 0;
-    const bool free_spacing = perl_syntax && (options & 0x800u) != 0;
-    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
-        // regression_test.repeat_right_after_open_paren_then_alternation: a repeat operator
-        // straight after "(" compiles as a repeat of the group start, and an alternation in
-        // that group then makes finalisation follow a null link. Under free spacing the
-        // operator may follow white space, and "(?" split by white space is a repeat too.
-        if (pattern[i] != charT('(') || (i > 0 && pattern[i - 1] == charT('\\')))
-            continue;
-        std::size_t j = i + 1;
-        while (free_spacing && j < pattern.size() &&
-               (pattern[j] == charT(' ') || (pattern[j] >= charT('\t') && pattern[j] <= charT('\r'))))
-            ++j;
-        if (j == pattern.size())
-            break;
-        const bool question_repeats = perl_syntax && ((options & 0x200u) != 0 || j > i + 1);
-        // The same after the opening of a non-capturing group or an assertion.
-        if (pattern[j] == charT('?') && !question_repeats && j + 1 < pattern.size()) {
-            std::size_t k = j + 1;
-            if (pattern[k] == charT('<') && k + 1 < pattern.size())
-                ++k;
-            if (pattern[k] == charT(':') || pattern[k] == charT('=') || pattern[k] == charT('!') ||
-                pattern[k] == charT('>'))
-                j = k + 1;
-            if (j == pattern.size())
-                break;
-        }
-        const charT c = pattern[j];
-        if (c == charT('*') || c == charT('+') || c == charT('{') || (c == charT('?') && question_repeats))
-            return true;
-    }
     return false;
 }
 
