@@ -130,15 +130,17 @@ bool known_finding(const std::basic_string<charT>& pattern, std::uint32_t option
             ++j;
         if (j == pattern.size())
             break;
-        const bool question_repeats = perl_syntax && ((options & 0x200u) != 0 || j > i + 1);
+        bool question_repeats = perl_syntax && ((options & 0x200u) != 0 || j > i + 1);
         // The same after the opening of a non-capturing group or an assertion.
         if (pattern[j] == charT('?') && !question_repeats && j + 1 < pattern.size()) {
             std::size_t k = j + 1;
             if (pattern[k] == charT('<') && k + 1 < pattern.size())
                 ++k;
             if (pattern[k] == charT(':') || pattern[k] == charT('=') || pattern[k] == charT('!') ||
-                pattern[k] == charT('>'))
+                pattern[k] == charT('>')) {
                 j = k + 1;
+                question_repeats = true;
+            }
             if (j == pattern.size())
                 break;
         }
