@@ -331,11 +331,23 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     const bool negate = char_set.is_negated();
     std::memset(result->_map, 0, sizeof(result->_map));
 
-    for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first) {
-        const charT folded = m_traits.translate(first->first, m_icase);
-        for (unsigned i = 0; i < 256; ++i) {
-            if (m_traits.translate(static_cast<charT>(i), m_icase) == folded)
-                result->_map[i] = 1;
+    if (char_set.singles_begin() != char_set.singles_end()) {
+        // Every byte translated once, into a local table: the stores into the map could
+        // otherwise alias the traits' own tables and force a reload per byte.
+        charT translated[256];
+        for (unsigned i = 0; i < 256; ++i)
+            translated[i] = m_traits.translate(static_cast<charT>(i), m_icase);
+        const bool identity = !m_icase && plain_is_identity();
+        for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first) {
+            const charT folded = m_traits.translate(first->first, m_icase);
+            if (identity) {
+                result->_map[static_cast<unsigned char>(static_cast<uchar_type>(folded))] = 1;
+                continue;
+            }
+            for (unsigned i = 0; i < 256; ++i) {
+                if (translated[i] == folded)
+                    result->_map[i] = 1;
+            }
         }
     }
 
@@ -366,10 +378,11 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
 
     const m_type m = effective_classes(char_set);
     if (m != 0) {
-        for (unsigned i = 0; i < 256; ++i) {
-            if (m_traits.isctype(static_cast<charT>(i), m))
-                result->_map[i] = 1;
-        }
+        unsigned char in_class[256];
+        for (unsigned i = 0; i < 256; ++i)
+            in_class[i] = m_traits.isctype(static_cast<charT>(i), m) ? 1 : 0;
+        for (unsigned i = 0; i < 256; ++i)
+            result->_map[i] |= in_class[i];
     }
 
     for (auto first = char_set.equivalents_begin(); first != char_set.equivalents_end(); ++first) {
