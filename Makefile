@@ -80,6 +80,39 @@ install: deps
 clean:
 	rm -rf build build-asan build-tsan build-release
 
+# Fuzzing: libFuzzer targets in tests/fuzz/, built with clang under ASan+UBSan into build-fuzz/,
+# apart from the test build. `make fuzz` runs each target for FUZZ_TIME seconds (default 300),
+# `make fuzz-ci` for FUZZ_CI_TIME (default 60) from the fixed seed FUZZ_CI_SEED, so that a CI run
+# explores the same inputs as the developer's run before it. Working corpora live in build-fuzz/corpus/,
+# seeded from the checked-in tests/fuzz/corpus/; crashes land in build-fuzz/artifacts/.
+FUZZ_PACKAGES := clang libclang-rt-14-dev cmake make
+FUZZ_TIME ?= 300
+FUZZ_CI_TIME ?= 60
+FUZZ_CI_SEED ?= 1
+FUZZ_TARGETS = $(sort $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp)))
+FUZZ_OPTS ?= -max_len=2048 -timeout=25 -rss_limit_mb=2048 -dict=tests/fuzz/regex.dict
+
+.PHONY: fuzz-deps fuzz-build fuzz fuzz-ci
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps DEPS_PACKAGES="$(FUZZ_PACKAGES)"
+
+fuzz-build: fuzz-deps
+	$(CMAKE) -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build build-fuzz -j 4
+
+fuzz fuzz-ci: fuzz-build
+	@secs=$(if $(filter fuzz-ci,$@),$(FUZZ_CI_TIME),$(FUZZ_TIME)); \
+	seed=$(if $(filter fuzz-ci,$@),-seed=$(FUZZ_CI_SEED),); \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/artifacts/$$t; \
+	  echo "fuzz: $$t for $$secs s"; \
+	  ./build-fuzz/fuzz_$$t $(FUZZ_OPTS) $$seed -max_total_time=$$secs -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$t/ build-fuzz/corpus/$$t tests/fuzz/corpus/$$t \
+	    > build-fuzz/fuzz_$$t.log 2>&1 || { tail -n 60 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' build-fuzz/fuzz_$$t.log | sed "s/^/fuzz: $$t /"; \
+	done
+
 # ---- Benchmarks (bench/) ----------------------------------------------------------------------
 # `make bench` installs the peers from Debian's packages (bench-deps), builds an optimised tree in
 # build-bench/ and prints the tables; `make bench-report` also writes bench/results.md and the

@@ -74,6 +74,17 @@ const error_case error_cases[] = {
     {"(?i)*", perl, error_badrepeat, 5},
     {"a(?i){2}", perl, error_badrepeat, 8},
     {"(a(?-i)+)", perl | icase, error_badrepeat, 8},
+    // The opening of a group or an assertion is not repeatable (in basic syntax «\(» is).
+    {"(*a)", perl, error_badrepeat, 2},
+    {"(a|(+b))", perl, error_badrepeat, 5},
+    {"(?:{2}a)", perl, error_badrepeat, 6},
+    {"(?=*a)", perl, error_badrepeat, 4},
+    {"(?<=?a)", perl, error_badrepeat, 5},
+    {"(?<!*|a)", perl, error_badrepeat, 5},
+    {"(?>+a)", perl, error_badrepeat, 4},
+    {"( *a)", perl | free_spacing, error_badrepeat, 3},
+    {"(?a)", extended, error_badrepeat, 2},
+    {"x(*|b)", extended, error_badrepeat, 3},
     // Braces.
     {"}", perl, error_brace, 0},
     {"a}", perl, error_brace, 1},
@@ -190,6 +201,32 @@ TEST_P(compile_errors_test, no_throw_records_the_status)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, compile_errors_test, ::testing::ValuesIn(error_cases));
+
+// A set refused after its own members made the program storage move, under no_throw, inside a
+// group that closes a case change: the parse goes on after the failure and appends the closing
+// toggle after the set. Every member count up to a few storage doublings is tried, so that the
+// move happens for each width and set kind (the narrow set is a long one for its digraph).
+template <class charT>
+void refused_set_after_growth_keeps_the_status(const std::basic_string<charT>& digraph)
+{
+    auto text = [](const std::string& s) { return std::basic_string<charT>(s.begin(), s.end()); };
+    for (std::size_t n = 0; n < 1200; n += 5) {
+        std::basic_string<charT> pattern = text("((?i)[") + digraph;
+        for (std::size_t i = 0; i < n; ++i)
+            pattern += charT('a' + i % 26);
+        pattern += text("z-a]b)c");
+        tavix::basic_regex<charT> e;
+        e.assign(pattern, icase | no_throw);
+        EXPECT_EQ(e.status(), error_range) << n;
+        EXPECT_TRUE(e.empty()) << n;
+    }
+}
+
+TEST(compile_errors_growth_test, refused_set_after_the_storage_moved)
+{
+    refused_set_after_growth_keeps_the_status<char>("[.ch.]");
+    refused_set_after_growth_keeps_the_status<wchar_t>(L"");
+}
 
 // The message comes from the traits object and names the error.
 TEST(compile_errors_message_test, thrown_error_carries_the_traits_message)

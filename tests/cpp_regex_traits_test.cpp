@@ -14,6 +14,7 @@
 #include <cstring>
 #include <locale>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -487,6 +488,18 @@ protected:
     std::string do_transform(const char*, const char*) const override { throw std::runtime_error("no keys"); }
 };
 
+// Runs out of memory for every key while collate_exhausted is set.
+bool collate_exhausted = false;
+class exhausting_collate : public std::collate<char> {
+protected:
+    std::string do_transform(const char* lo, const char* hi) const override
+    {
+        if (collate_exhausted)
+            throw std::bad_alloc();
+        return std::string(lo, hi);
+    }
+};
+
 traits_type<char> traits_with_collate(std::collate<char>* facet)
 {
     traits_type<char> t;
@@ -515,6 +528,21 @@ TEST(sort_syntax_test, primary_keys_by_sort_syntax)
             << c.what;
         EXPECT_FALSE(t.transform_primary(Ab.data(), Ab.data()).empty()) << c.what;
     }
+}
+
+// Other failures of a facet give the key built so far (above); running out of memory does not.
+TEST(sort_syntax_test, allocation_failure_of_the_facet_reaches_the_caller)
+{
+    const traits_type<char> t = traits_with_collate(new exhausting_collate);
+    const std::string Ab = "Ab";
+    collate_exhausted = true;
+    EXPECT_THROW(t.transform(Ab.data(), Ab.data() + 2), std::bad_alloc);
+    EXPECT_THROW(t.transform_primary(Ab.data(), Ab.data() + 2), std::bad_alloc);
+    // Taking the locale probes the key shape, which fails the same way.
+    traits_type<char> u;
+    EXPECT_THROW(u.imbue(std::locale(std::locale::classic(), new exhausting_collate)), std::bad_alloc);
+    collate_exhausted = false;
+    EXPECT_EQ(t.transform(Ab.data(), Ab.data() + 2), "Ab");
 }
 
 TEST(sort_syntax_test, locales_differing_only_in_collation_sort_by_their_own_facet)

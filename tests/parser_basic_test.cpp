@@ -291,6 +291,9 @@ const match_case match_cases[] = {
     {"\\(a*\\)b\\1", B, "aabaa", 0, 5, 0, 2},
     {"*a", B, "a*a", 1, 3},
     {"\\(*a\\)", B, "*a", 1, 2, 1, 2},
+    // The repeated opening stays before the group's first alternative.
+    {"\\(*a\\|b\\)", B | escaped_bar, "xb", 1, 2, 1, 2},
+    {"\\(*\\|a\\)b", B | escaped_bar, "xab", 1, 3, 1, 2},
     {"a\\{2\\}", B, "aaa", 0, 2},
     {"a\\{2\\}", B | no_bounded_repeats, "aa a{2}", 3, 7},
     {"a\\+", B, "aa+", 1, 3},

@@ -417,7 +417,15 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     result->cclasses = effective_classes(char_set);
     result->isnot = char_set.is_negated();
     result->singleton = !char_set.has_digraphs();
-    // result is not used past this point: every extend below may move the storage.
+    // result is not used past this point: every extend below may move the storage. The last
+    // state is re-derived from its offset on every way out (a refused range or key, a facet
+    // that throws), so that a parser that goes on after the failure never links through the
+    // block the storage left.
+    struct last_state_refresh {
+        basic_regex_creator* self;
+        std::ptrdiff_t offset;
+        ~last_state_refresh() { self->m_last_state = self->getaddress(offset); }
+    } refresh{this, offset};
 
     auto write = [this](const string_type& s) {
         charT* p = static_cast<charT*>(m_pdata->m_data.extend(sizeof(charT) * (s.size() + 1)));
@@ -465,17 +473,17 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
         write(s);
     }
 
-    m_last_state = getaddress(offset);
-    return m_last_state;
+    return getaddress(offset);
 }
 
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* p2)
 {
-    append_state(syntax_element_match);
+    const std::ptrdiff_t match_offset = getoffset(append_state(syntax_element_match));
     const std::ptrdiff_t len = p2 - p1;
     m_pdata->m_expression_len = len;
     charT* ps = static_cast<charT*>(m_pdata->m_data.extend(sizeof(charT) * (std::size_t(len) + 1)));
+    m_last_state = getaddress(match_offset);
     std::copy(p1, p2, ps);
     ps[len] = charT(0);
     m_pdata->m_expression = ps;

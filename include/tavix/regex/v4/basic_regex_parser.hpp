@@ -729,6 +729,17 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
         fail(error_badrepeat, offset());
         return false;
     }
+    // A state before the start of the current alternative is part of the group's opening
+    // (its startmark, an assertion's jump or backstep): the repeat has nothing to repeat. Only
+    // the basic group repeats the opening startmark of "\(" itself; the alternative then starts
+    // after the repeat, so that an alt inserted later stays inside the group.
+    const bool repeats_opening = insert_point < m_alt_insert_point;
+    if (repeats_opening
+        && ((this->flags() & syntax_group_mask) != basic_group
+            || this->m_last_state->type != syntax_element_startmark)) {
+        fail(error_badrepeat, offset());
+        return false;
+    }
     re_repeat* rep = static_cast<re_repeat*>(this->insert_state(insert_point, syntax_element_rep, sizeof(re_repeat)));
     rep->min = low;
     rep->max = high;
@@ -740,6 +751,8 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
     this->m_pdata->m_data.align();
     rep = static_cast<re_repeat*>(this->getaddress(rep_off));
     rep->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - rep_off;
+    if (repeats_opening)
+        m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
     return true;
 }
 

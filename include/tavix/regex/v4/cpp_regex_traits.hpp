@@ -15,6 +15,7 @@
 #include <locale>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -404,8 +405,10 @@ cpp_regex_traits_implementation<charT>::lookup_collatename(const charT* p1, cons
     return lookup_default_collate_range(p1, p2);
 }
 
-// The collate facet's key of [p1, p2) without trailing NULs. A facet that throws leaves the key
-// built so far. The range needs no terminator: it is passed to the facet as a range.
+// The collate facet's key of [p1, p2) without trailing NULs. A facet that fails otherwise than
+// by running out of memory leaves the key built so far; std::bad_alloc goes to the caller, so
+// that a compile under memory exhaustion fails as such instead of building a range from empty
+// keys. The range needs no terminator: it is passed to the facet as a range.
 template <class charT>
 typename cpp_regex_traits_implementation<charT>::string_type
 cpp_regex_traits_implementation<charT>::transform(const charT* p1, const charT* p2) const
@@ -413,6 +416,8 @@ cpp_regex_traits_implementation<charT>::transform(const charT* p1, const charT* 
     string_type result;
     try {
         result = this->m_pcollate->transform(p1, p2);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
     }
     while (!result.empty() && result.back() == charT(0))
@@ -449,6 +454,8 @@ cpp_regex_traits_implementation<charT>::transform_primary(const charT* p1, const
             break;
         }
         }
+    } catch (const std::bad_alloc&) {
+        throw; // as in transform
     } catch (...) {
     }
     while (!result.empty() && result.back() == charT(0))
