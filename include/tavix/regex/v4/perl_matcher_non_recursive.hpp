@@ -333,12 +333,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind_greedy_single_repeat(
         m_has_partial_match = true;
     assert(pmp->count > rep->min);
     std::size_t k = pmp->count - rep->min;
-    position = pmp->last_position;
+    const std::size_t given = k;
+    const unsigned char* map = rep->_map;
+    BidiIterator p(pmp->last_position);
     do {
-        --position;
+        --p;
         --k;
-        ++state_count;
-    } while (k && !can_start(*position, rep->_map, mask_alt));
+    } while (k && !can_start(*p, map, mask_alt));
+    position = p;
+    state_count += static_cast<std::ptrdiff_t>(given - k);
     if (k == 0) {
         destroy_single_repeat();
         if (!can_start(*position, rep->_map, mask_alt))
