@@ -89,8 +89,8 @@ const std::vector<row> rows = {
 // clang-format on
 
 // The first match by anchored attempts at each position from start on: no start map, no scan.
-template <class It>
-span oracle(const basic_regex<typename std::iterator_traits<It>::value_type>& re, It first, It last, long start,
+template <class It, class Traits>
+span oracle(const basic_regex<typename std::iterator_traits<It>::value_type, Traits>& re, It first, It last, long start,
             match_flag_type flags)
 {
     const long n = static_cast<long>(last - first);
@@ -105,9 +105,9 @@ span oracle(const basic_regex<typename std::iterator_traits<It>::value_type>& re
     return {-1, -1};
 }
 
-template <class It>
-span searched(const basic_regex<typename std::iterator_traits<It>::value_type>& re, It first, It last, long start,
-              match_flag_type flags)
+template <class It, class Traits>
+span searched(const basic_regex<typename std::iterator_traits<It>::value_type, Traits>& re, It first, It last,
+              long start, match_flag_type flags)
 {
     match_results<It> m;
     if (start > 0)
@@ -277,6 +277,33 @@ TEST(fastpath_tables_test, searches_use_the_imbued_tables)
         regex re;
         re.imbue(loc);
         re.assign(c.pattern, c.options);
+        const std::string text(c.text);
+        EXPECT_EQ(searched(re, text.data(), text.data() + text.size(), 0, none), c.expected) << c.pattern;
+        EXPECT_EQ(oracle(re, text.data(), text.data() + text.size(), 0, none), c.expected) << c.pattern;
+    }
+}
+
+// A traits class whose case-sensitive translation is not the identity: '-' reads as '_'. The
+// compile-time map shortcuts for plain bytes must not apply to it.
+struct dash_traits : regex_traits<char> {
+    char translate(char c, bool icase) const { return c == '-' ? '_' : regex_traits<char>::translate(c, icase); }
+};
+
+TEST(fastpath_tables_test, a_translating_traits_class_keeps_its_translation)
+{
+    struct case_t {
+        const char* pattern;
+        const char* text;
+        span expected;
+    };
+    const case_t cases[] = {
+        {"_x", "a-x", {1, 3}},     // leading literal and its start bytes
+        {"[_]x", "a-x", {1, 3}},   // set, and the start map built from it
+        {"[_a]+", "b-a_", {1, 4}}, // set repeat
+        {"a|_", "b-", {1, 2}},
+    };
+    for (const case_t& c : cases) {
+        const basic_regex<char, dash_traits> re(c.pattern);
         const std::string text(c.text);
         EXPECT_EQ(searched(re, text.data(), text.data() + text.size(), 0, none), c.expected) << c.pattern;
         EXPECT_EQ(oracle(re, text.data(), text.data() + text.size(), 0, none), c.expected) << c.pattern;

@@ -216,6 +216,8 @@ private:
     std::size_t m_total_limit; // bound on m_total_steps, proportional to the program size
     bool m_word_table_ready;   // m_word_table filled (on first use)
     bool m_word_table[256];    // code i is in the word class
+    int m_plain_identity;      // translate(c, false) == c for every byte: 1, 0, or -1 not yet known
+    bool plain_is_identity();
     // A pass over the maps of all alternations and repeats can read a map that a later step of
     // the same pass still grows (a walk that loops back through a repeat), so passes run until
     // nothing changes; past this many, every such map is opened to "anything".
@@ -226,7 +228,7 @@ template <class charT, class traits>
 basic_regex_creator<charT, traits>::basic_regex_creator(regex_data<charT, traits>* data)
     : m_pdata(data), m_traits(*(data->m_ptraits)), m_last_state(nullptr), m_icase(false), m_repeater_id(0),
       m_has_backrefs(false), m_backrefs(0), m_bad_repeats(0), m_walk_depth(0), m_walk_steps(0), m_total_steps(0),
-      m_total_limit(0), m_word_table_ready(false), m_word_table()
+      m_total_limit(0), m_word_table_ready(false), m_word_table(), m_plain_identity(-1)
 {
     m_pdata->m_data.clear();
     m_pdata->m_status = regex_constants::error_ok;
@@ -329,11 +331,23 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     const bool negate = char_set.is_negated();
     std::memset(result->_map, 0, sizeof(result->_map));
 
-    for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first) {
-        const charT folded = m_traits.translate(first->first, m_icase);
-        for (unsigned i = 0; i < 256; ++i) {
-            if (m_traits.translate(static_cast<charT>(i), m_icase) == folded)
-                result->_map[i] = 1;
+    if (char_set.singles_begin() != char_set.singles_end()) {
+        // Every byte translated once, into a local table: the stores into the map could
+        // otherwise alias the traits' own tables and force a reload per byte.
+        charT translated[256];
+        for (unsigned i = 0; i < 256; ++i)
+            translated[i] = m_traits.translate(static_cast<charT>(i), m_icase);
+        const bool identity = !m_icase && plain_is_identity();
+        for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first) {
+            const charT folded = m_traits.translate(first->first, m_icase);
+            if (identity) {
+                result->_map[static_cast<unsigned char>(static_cast<uchar_type>(folded))] = 1;
+                continue;
+            }
+            for (unsigned i = 0; i < 256; ++i) {
+                if (translated[i] == folded)
+                    result->_map[i] = 1;
+            }
         }
     }
 
@@ -364,10 +378,11 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
 
     const m_type m = effective_classes(char_set);
     if (m != 0) {
-        for (unsigned i = 0; i < 256; ++i) {
-            if (m_traits.isctype(static_cast<charT>(i), m))
-                result->_map[i] = 1;
-        }
+        unsigned char in_class[256];
+        for (unsigned i = 0; i < 256; ++i)
+            in_class[i] = m_traits.isctype(static_cast<charT>(i), m) ? 1 : 0;
+        for (unsigned i = 0; i < 256; ++i)
+            result->_map[i] |= in_class[i];
     }
 
     for (auto first = char_set.equivalents_begin(); first != char_set.equivalents_end(); ++first) {
@@ -625,6 +640,58 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
     create_startmap(state, l_map, pnull, mask, 0);
 }
 
+// map[i] |= mask for every i with src[i] & sel nonzero, a word at a time; returns whether any
+// entry was selected. mask must be below 0x80 so that no byte carries into the next.
+inline bool or_map_where(unsigned char* map, const unsigned char* src, unsigned char sel, unsigned char mask)
+{
+    const std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t seen = 0;
+    for (unsigned i = 0; i < 256; i += sizeof(std::uint64_t)) {
+        std::uint64_t a, x;
+        std::memcpy(&x, src + i, sizeof(x));
+        x &= ones * sel;
+        // Bit 0 of each byte becomes the OR of that byte's eight bits; only bit 0 is kept.
+        x |= x >> 4;
+        x |= x >> 2;
+        x |= x >> 1;
+        x &= ones;
+        seen |= x;
+        std::memcpy(&a, map + i, sizeof(a));
+        a |= x * mask;
+        std::memcpy(map + i, &a, sizeof(a));
+    }
+    return seen != 0;
+}
+
+// map[i] |= bits[i] for all 256 entries, a word at a time.
+inline void or_map(unsigned char* map, const unsigned char* bits)
+{
+    for (unsigned i = 0; i < 256; i += sizeof(std::uint64_t)) {
+        std::uint64_t a, b;
+        std::memcpy(&a, map + i, sizeof(a));
+        std::memcpy(&b, bits + i, sizeof(b));
+        a |= b;
+        std::memcpy(map + i, &a, sizeof(a));
+    }
+}
+
+// The start-map shortcuts for case-sensitive sets and literals hold only when the traits leave
+// every byte as it is outside case-insensitive mode; asked once per compile, on first use.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::plain_is_identity()
+{
+    if (m_plain_identity < 0) {
+        m_plain_identity = 1;
+        for (unsigned i = 0; i < 256; ++i) {
+            if (m_traits.translate(static_cast<charT>(i), false) != static_cast<charT>(i)) {
+                m_plain_identity = 0;
+                break;
+            }
+        }
+    }
+    return m_plain_identity != 0;
+}
+
 template <class charT, class traits>
 bool basic_regex_creator<charT, traits>::admits(unsigned i, unsigned char filter)
 {
@@ -649,10 +716,42 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             l_map[0] |= mask_filled;
         }
     };
+    // add(i) for every byte that pred admits: the same bits, set in one pass that needs no
+    // per-byte filter test when no word filter applies.
+    // The answers go to a local table first: stores into l_map could alias every load the
+    // predicate makes, which would keep the loop from running in registers.
+    auto add_where = [&](auto pred) {
+        bool any = false;
+        if (filter == 0) {
+            unsigned char bits[256];
+            unsigned char seen = 0;
+            for (unsigned i = 0; i < 256; ++i) {
+                bits[i] = static_cast<unsigned char>(pred(i) ? mask : 0);
+                seen |= bits[i];
+            }
+            or_map(l_map, bits);
+            any = seen != 0;
+        } else {
+            for (unsigned i = 0; i < 256; ++i) {
+                if (pred(i) && admits(i, filter)) {
+                    l_map[i] |= mask;
+                    any = true;
+                }
+            }
+        }
+        if (any)
+            l_map[0] |= mask_filled;
+    };
     auto add_all = [&]() {
-        if (l_map) {
-            for (unsigned i = 0; i < 256; ++i)
-                add(i);
+        if (!l_map)
+            return;
+        if (filter == 0) {
+            unsigned char bits[256];
+            std::memset(bits, mask, sizeof(bits));
+            or_map(l_map, bits);
+            l_map[0] |= mask_filled;
+        } else {
+            add_where([](unsigned) { return true; });
         }
     };
     // Everything: the answer when the walk gives up, always a safe over-approximation.
@@ -687,9 +786,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_literal:
             if (l_map) {
                 const charT first_char = *reinterpret_cast<charT*>(static_cast<re_literal*>(state) + 1);
-                for (unsigned i = 0; i < 256; ++i) {
-                    if (m_traits.translate(static_cast<charT>(i), l_icase) == first_char)
-                        add(i);
+                typedef typename std::make_unsigned<charT>::type uchar_type;
+                const uchar_type u = static_cast<uchar_type>(first_char);
+                if (!l_icase && plain_is_identity()) {
+                    // Untranslated, only the character itself spells it.
+                    if (u < 256)
+                        add(static_cast<unsigned>(u));
+                } else {
+                    add_where([&](unsigned i) { return m_traits.translate(static_cast<charT>(i), l_icase) == first_char; });
                 }
             }
             break;
@@ -753,10 +857,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             if (l_map) {
                 typedef typename std::make_unsigned<charT>::type uchar_type;
                 const re_set* set = static_cast<const re_set*>(state);
-                for (unsigned i = 0; i < 256; ++i) {
-                    const charT c = m_traits.translate(static_cast<charT>(i), l_icase);
-                    if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
-                        add(i);
+                if (!l_icase && filter == 0 && plain_is_identity()) {
+                    if (or_map_where(l_map, set->_map, 0xFF, mask))
+                        l_map[0] |= mask_filled;
+                } else {
+                    add_where([&](unsigned i) {
+                        const charT c = m_traits.translate(static_cast<charT>(i), l_icase);
+                        return set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))] != 0;
+                    });
                 }
             }
             break;
@@ -783,11 +891,11 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 break;
             }
             if (rp->_map[0] & mask_filled) {
-                if (l_map) {
-                    for (unsigned i = 0; i < 256; ++i) {
-                        if (rp->_map[i] & mask_both)
-                            add(i);
-                    }
+                if (l_map && filter == 0) {
+                    if (or_map_where(l_map, rp->_map, mask_both, mask))
+                        l_map[0] |= mask_filled;
+                } else if (l_map) {
+                    add_where([rp](unsigned i) { return (rp->_map[i] & mask_both) != 0; });
                 }
                 if (pnull && (rp->can_be_null & mask_both))
                     *pnull |= mask;

@@ -333,12 +333,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind_greedy_single_repeat(
         m_has_partial_match = true;
     assert(pmp->count > rep->min);
     std::size_t k = pmp->count - rep->min;
-    position = pmp->last_position;
+    const std::size_t given = k;
+    const unsigned char* map = rep->_map;
+    BidiIterator p(pmp->last_position);
     do {
-        --position;
+        --p;
         --k;
-        ++state_count;
-    } while (k && !can_start(*position, rep->_map, mask_alt));
+    } while (k && !can_start(*p, map, mask_alt));
+    position = p;
+    state_count += static_cast<std::ptrdiff_t>(given - k);
     if (k == 0) {
         destroy_single_repeat();
         if (!can_start(*position, rep->_map, mask_alt))
@@ -664,13 +667,26 @@ template <class BidiIterator, class Allocator, class traits>
 template <class one_rep>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_single_repeat(one_rep matches, unsigned non_greedy_id)
 {
+    typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
     const re_repeat* rep = static_cast<const re_repeat*>(pstate);
     const std::size_t desired = effective_greedy(rep) ? rep->max : rep->min;
+    // The scan runs on a local iterator up to a bound fixed in advance, so that contiguous text
+    // is tested in a tight loop; position is written back once.
+    BidiIterator p(position);
     std::size_t count = 0;
-    while (count < desired && position != last && matches(rep)) {
-        ++position;
-        ++count;
+    if constexpr (std::is_base_of<std::random_access_iterator_tag, category>::value) {
+        const std::size_t left = static_cast<std::size_t>(last - p);
+        const BidiIterator end = left < desired ? last : p + static_cast<difference_type>(desired);
+        while (p != end && matches(p))
+            ++p;
+        count = static_cast<std::size_t>(p - position);
+    } else {
+        while (count < desired && p != last && matches(p)) {
+            ++p;
+            ++count;
+        }
     }
+    position = p;
     if (count < rep->min)
         return false;
     return finish_single_repeat(count, rep, non_greedy_id);
@@ -682,18 +698,21 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_char_repeat()
     const re_literal* lit = static_cast<const re_literal*>(static_cast<const re_repeat*>(pstate)->next.p);
     assert(lit->length == 1);
     const char_type what = *reinterpret_cast<const char_type*>(lit + 1);
-    return match_single_repeat([this, what](const re_repeat*) { return traits_inst.translate(*position, icase) == what; },
-                               state_kind_char_repeat);
+    const bool fold = icase;
+    return match_single_repeat(
+        [this, what, fold](BidiIterator i) { return traits_inst.translate(*i, fold) == what; }, state_kind_char_repeat);
 }
 
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_set_repeat()
 {
     const re_set* set = static_cast<const re_set*>(static_cast<const re_repeat*>(pstate)->next.p);
+    const unsigned char* map = set->_map;
+    if (!icase)
+        return match_single_repeat([map](BidiIterator i) { return map[static_cast<unsigned char>(*i)] != 0; },
+                                   state_kind_short_set_repeat);
     return match_single_repeat(
-        [this, set](const re_repeat*) {
-            return set->_map[static_cast<unsigned char>(traits_inst.translate(*position, icase))] != 0;
-        },
+        [this, map](BidiIterator i) { return map[static_cast<unsigned char>(traits_inst.translate(*i, true))] != 0; },
         state_kind_short_set_repeat);
 }
 
@@ -704,7 +723,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_long_set_repeat()
     const re_set_long<char_class_type>* set
         = static_cast<const re_set_long<char_class_type>*>(static_cast<const re_repeat*>(pstate)->next.p);
     return match_single_repeat(
-        [this, set](const re_repeat*) { return re_is_set_member(position, last, set, re.get_data(), icase) != position; },
+        [this, set](BidiIterator i) { return re_is_set_member(i, last, set, re.get_data(), icase) != i; },
         state_kind_long_set_repeat);
 }
 
