@@ -82,11 +82,13 @@ clean:
 
 # Fuzzing: libFuzzer targets in tests/fuzz/, built with clang under ASan+UBSan into build-fuzz/,
 # apart from the test build. `make fuzz` runs each target for FUZZ_TIME seconds (default 300),
-# `make fuzz-ci` for FUZZ_CI_TIME (default 60). Working corpora live in build-fuzz/corpus/,
+# `make fuzz-ci` for FUZZ_CI_TIME (default 60) from the fixed seed FUZZ_CI_SEED, so that a CI run
+# explores the same inputs as the developer's run before it. Working corpora live in build-fuzz/corpus/,
 # seeded from the checked-in tests/fuzz/corpus/; crashes land in build-fuzz/artifacts/.
 FUZZ_PACKAGES := clang libclang-rt-14-dev cmake make
 FUZZ_TIME ?= 300
 FUZZ_CI_TIME ?= 60
+FUZZ_CI_SEED ?= 1
 FUZZ_TARGETS = $(sort $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp)))
 FUZZ_OPTS ?= -max_len=2048 -timeout=25 -rss_limit_mb=2048 -dict=tests/fuzz/regex.dict
 
@@ -101,10 +103,11 @@ fuzz-build: fuzz-deps
 
 fuzz fuzz-ci: fuzz-build
 	@secs=$(if $(filter fuzz-ci,$@),$(FUZZ_CI_TIME),$(FUZZ_TIME)); \
+	seed=$(if $(filter fuzz-ci,$@),-seed=$(FUZZ_CI_SEED),); \
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t build-fuzz/artifacts/$$t; \
 	  echo "fuzz: $$t for $$secs s"; \
-	  ./build-fuzz/fuzz_$$t $(FUZZ_OPTS) -max_total_time=$$secs -print_final_stats=1 \
+	  ./build-fuzz/fuzz_$$t $(FUZZ_OPTS) $$seed -max_total_time=$$secs -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/artifacts/$$t/ build-fuzz/corpus/$$t tests/fuzz/corpus/$$t \
 	    > build-fuzz/fuzz_$$t.log 2>&1 || { tail -n 60 build-fuzz/fuzz_$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units' build-fuzz/fuzz_$$t.log | sed "s/^/fuzz: $$t /"; \

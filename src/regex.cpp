@@ -109,9 +109,24 @@ mem_block_cache::~mem_block_cache()
     cached_blocks = 0;
 }
 
+namespace {
+// The cache's own guard: the list operations are a few instructions, so the mutex is taken
+// directly rather than through the general guard's out-of-line calls.
+class block_list_lock {
+public:
+    explicit block_list_lock(static_mutex& m) : m_mutex(&m.m_mutex) { pthread_mutex_lock(m_mutex); }
+    ~block_list_lock() { pthread_mutex_unlock(m_mutex); }
+    block_list_lock(const block_list_lock&) = delete;
+    block_list_lock& operator=(const block_list_lock&) = delete;
+
+private:
+    pthread_mutex_t* m_mutex;
+};
+} // namespace
+
 void* mem_block_cache::get()
 {
-    scoped_static_mutex_lock g(mut);
+    block_list_lock g(mut);
     if (next) {
         mem_block_node* result = next;
         next = next->next;
@@ -125,7 +140,7 @@ void* mem_block_cache::get()
 
 void mem_block_cache::put(void* p)
 {
-    scoped_static_mutex_lock g(mut);
+    block_list_lock g(mut);
     if (cached_blocks >= TAVIX_REGEX_MAX_CACHE_BLOCKS) {
         ::operator delete(p);
         --allocated_blocks;

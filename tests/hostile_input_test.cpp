@@ -39,6 +39,8 @@ struct hostile_case {
     long position;      // for o_match
     long length;        // for o_match
     int error_code;     // for o_compile
+    bool wide = false;  // run as wide characters: the pattern widened, the text from wtext
+    std::wstring wtext = std::wstring();
 };
 
 std::string rep(const std::string& s, std::size_t n)
@@ -130,6 +132,13 @@ std::vector<hostile_case> cases()
          std::string(big, '\0') + "\xfe", m, o_match | o_space, 0, long(big) + 1, 0},
         {"high_bytes_literal_pattern", "\xff\xfe\x80+", rc::literal, "x\xff\xfe\x80+", m, o_match, 1, 4, 0},
         {"high_bytes_icase", "\xe9+", rc::perl | rc::icase, std::string(big, '\xc9') + "\xe9", m, o_match, long(big), 1, 0},
+        // Wide text: code points past 255, wide line separators, NULs.
+        {"wide_separators_multiline", "^b+$", rc::perl, "", m, o_match, long(2 * big), 3, 0, true,
+         std::wstring(big, L'a') + std::wstring(big, L'\x2028') + L"bbb\x2029" L"a"},
+        {"wide_high_code_points", "[\\x{100}-\\x{10ffff}]{3}", rc::perl, "", m, o_match, long(big), 3, 0, true,
+         std::wstring(big, L'\xff') + L"\x100\x10ffff\xffff"},
+        {"wide_nul_and_backtracking", "(\\x{3000}|\\x{3000}\\x{3000})+\\x{0}z", rc::perl, "", m,
+         o_none | o_space | o_size, 0, 0, 0, true, std::wstring(5000, L'\x3000') + std::wstring(1, L'\0')},
     };
     return v;
 }
@@ -146,6 +155,20 @@ result run_case(const hostile_case& c)
 {
     result r;
     try {
+        if (c.wide) {
+            const std::wstring p(c.pattern.begin(), c.pattern.end());
+            tavix::wregex e(p.data(), p.data() + p.size(), c.options);
+            tavix::wcmatch m;
+            const wchar_t* first = c.wtext.data();
+            if (tavix::regex_search(first, first + c.wtext.size(), m, e, c.flags)) {
+                r.got = o_match;
+                r.position = long(m.position(0));
+                r.length = long(m.length(0));
+            } else {
+                r.got = o_none;
+            }
+            return r;
+        }
         tavix::regex e(c.pattern.data(), c.pattern.data() + c.pattern.size(), c.options);
         tavix::cmatch m;
         const char* first = c.text.data();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <locale> // std::messages, the catalog facet
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -129,6 +130,36 @@ TEST(match_bounds_test, the_pathological_case_really_hits_the_budget)
     EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Memory exhausted");
     EXPECT_EQ(thrown_text([&] { regex_match(text.begin(), text.end(), m, e); }), "Memory exhausted");
     expect_no_block_in_use();
+}
+
+// A messages facet with one catalog whose only message is the text of error_space.
+class space_message_facet : public std::messages<char> {
+protected:
+    catalog do_open(const std::string& name, const std::locale&) const override
+    {
+        return name == "match-bounds-catalog" ? 0 : -1;
+    }
+    std::string do_get(catalog, int set, int msgid, const std::string& dflt) const override
+    {
+        return set == 0 && msgid == 200 + regex_constants::error_space ? "Speicher erschoepft" : dflt;
+    }
+    void do_close(catalog) const override {}
+};
+
+TEST(match_bounds_test, the_budget_error_carries_the_catalog_text)
+{
+    const std::string previous = cpp_regex_traits<char>::catalog_name("match-bounds-catalog");
+    regex e;
+    e.imbue(std::locale(std::locale::classic(), new space_message_facet));
+    cpp_regex_traits<char>::catalog_name(previous);
+    e.assign("(a|aa)*c");
+    const exact_text text(std::string(3000, 'a'));
+    cmatch m;
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.end(), m, e); }), "Speicher erschoepft");
+    EXPECT_THROW(regex_search(text.begin(), text.end(), m, e), std::runtime_error);
+    expect_no_block_in_use();
+    const exact_text small("xaac");
+    EXPECT_TRUE(regex_search(small.begin(), small.end(), m, e));
 }
 
 TEST(match_bounds_test, deep_backtracking_ends_with_the_block_allowance)

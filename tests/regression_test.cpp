@@ -46,6 +46,7 @@ TEST(regression_test, repeat_right_after_open_paren_then_alternation)
         {"( *|a)", rc::perl | rc::free_spacing},
         {"(?:*|a)", rc::perl},
         {"(?<!*|a)", rc::perl},
+        {"(?<!?|a)", rc::perl},
     };
     for (const auto& c : cases)
         expect_compiles_or_refuses(c);

@@ -482,6 +482,17 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     create_startmap(m_pdata->m_first_state, m_pdata->m_startmap, &(m_pdata->m_can_be_null), mask_both);
     m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
     probe_leading_repeat(m_pdata->m_first_state);
+    m_pdata->m_start_byte_count = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        if ((m_pdata->m_startmap[i] & mask_both) == 0)
+            continue;
+        if (m_pdata->m_start_byte_count == 3) {
+            m_pdata->m_start_byte_count = 4;
+            break;
+        }
+        m_pdata->m_start_bytes[m_pdata->m_start_byte_count++] = static_cast<unsigned char>(i);
+    }
+    m_pdata->m_word_mask = m_word_mask;
 }
 
 template <class charT, class traits>

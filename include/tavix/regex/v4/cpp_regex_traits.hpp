@@ -245,6 +245,14 @@ public:
     bool isctype(charT c, char_class_type mask) const;
     int toi(const charT*& p1, const charT* p2, int radix) const;
 
+    // Narrow characters: the class bits and the case fold of every byte, so that the matcher's
+    // per-character questions are one load each instead of a call into the facet.
+    bool isctype_narrow(charT c, char_class_type mask) const
+    {
+        return (m_class_bits[static_cast<unsigned char>(c)] & mask) != 0;
+    }
+    charT tolower_narrow(charT c) const { return static_cast<charT>(m_fold[static_cast<unsigned char>(c)]); }
+
     std::map<int, std::string> m_error_strings;                 // from the catalog; empty without one
     std::map<string_type, char_class_type> m_custom_class_names; // from the catalog
     unsigned m_collate_type;                                     // a sort_syntax value
@@ -253,6 +261,13 @@ public:
 private:
     char_class_type lookup_classname_imp(const charT* p1, const charT* p2) const;
     void init();
+    void init_narrow_tables();
+
+    // Filled by init() for narrow characters only; unused (zero) for wider ones. m_class_bits
+    // holds, per byte, every single bit of mask_base the ctype facet reports plus the extra class
+    // bits, so that a mask test agrees with isctype() bit for bit.
+    char_class_type m_class_bits[256] = {};
+    unsigned char m_fold[256] = {};
 };
 
 template <class charT>
@@ -294,6 +309,31 @@ void cpp_regex_traits_implementation<charT>::init()
         }
     }
     m_collate_type = find_sort_syntax(this, &m_collate_delim);
+    init_narrow_tables();
+}
+
+template <class charT>
+void cpp_regex_traits_implementation<charT>::init_narrow_tables()
+{
+    if (sizeof(charT) != 1)
+        return;
+    for (unsigned i = 0; i < 256; ++i) {
+        const charT c = static_cast<charT>(i);
+        char_class_type bits = 0;
+        for (unsigned b = 0; b < 24; ++b) {
+            const char_class_type bit = char_class_type(1) << b;
+            if ((mask_base & bit) && this->m_pctype->is(static_cast<std::ctype_base::mask>(bit), c))
+                bits |= bit;
+        }
+        if (is_extended(c))
+            bits |= mask_unicode;
+        if (c == static_cast<charT>('_'))
+            bits |= mask_word;
+        if (this->m_pctype->is(std::ctype_base::space, c) && !is_separator(c))
+            bits |= mask_blank;
+        m_class_bits[i] = bits;
+        m_fold[i] = static_cast<unsigned char>(this->m_pctype->tolower(c));
+    }
 }
 
 template <class charT>
@@ -498,9 +538,14 @@ public:
     regex_constants::escape_syntax_type escape_syntax_type(charT c) const { return m_pimpl->escape_syntax_type(c); }
 
     charT translate(charT c) const { return c; }
-    charT translate_nocase(charT c) const { return m_pimpl->m_pctype->tolower(c); }
+    charT translate_nocase(charT c) const { return tolower(c); }
     charT translate(charT c, bool icase) const { return icase ? translate_nocase(c) : c; }
-    charT tolower(charT c) const { return m_pimpl->m_pctype->tolower(c); }
+    charT tolower(charT c) const
+    {
+        if (sizeof(charT) == 1)
+            return m_pimpl->tolower_narrow(c);
+        return m_pimpl->m_pctype->tolower(c);
+    }
     charT toupper(charT c) const { return m_pimpl->m_pctype->toupper(c); }
 
     string_type transform(const charT* p1, const charT* p2) const { return m_pimpl->transform(p1, p2); }
@@ -516,7 +561,12 @@ public:
     {
         return m_pimpl->lookup_collatename(p1, p2);
     }
-    bool isctype(charT c, char_class_type mask) const { return m_pimpl->isctype(c, mask); }
+    bool isctype(charT c, char_class_type mask) const
+    {
+        if (sizeof(charT) == 1)
+            return m_pimpl->isctype_narrow(c, mask);
+        return m_pimpl->isctype(c, mask);
+    }
 
     // An int read from [p1, p2) with p1 advanced past it, or -1 with p1 unchanged.
     int toi(const charT*& p1, const charT* p2, int radix) const { return m_pimpl->toi(p1, p2, radix); }

@@ -126,7 +126,13 @@ public:
     void set_size(size_type n, BidiIterator i, BidiIterator j)
     {
         value_type v(j);
-        m_subs.assign(n + 2, v);
+        if (m_subs.size() == n + 2) {
+            // A results object reused for the same expression keeps its storage.
+            for (value_type& s : m_subs)
+                s = v;
+        } else {
+            m_subs.assign(n + 2, v);
+        }
         m_subs[1].first = i;
     }
     void set_base(BidiIterator pos) { m_base = pos; }

@@ -9,11 +9,15 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
@@ -37,6 +41,82 @@ inline bool can_start(charT c, const unsigned char* map, unsigned char mask)
     if (sizeof(charT) > 1 && u > 0xFF)
         return true;
     return (map[static_cast<unsigned char>(u)] & mask) != 0;
+}
+
+// The first position in [first, last) whose character may begin a match by the start map.
+template <class BidiIterator>
+inline BidiIterator scan_start_map(BidiIterator first, BidiIterator last, const unsigned char* map)
+{
+    while (first != last && !can_start(*first, map, static_cast<unsigned char>(mask_both)))
+        ++first;
+    return first;
+}
+
+// The first byte in [p, e) equal to one of b[0..n), n in 1..3; e when there is none. Reads
+// nothing outside [p, e).
+inline const char* scan_bytes(const char* p, const char* e, const unsigned char* b, unsigned n)
+{
+    if (n == 1) {
+        const void* hit = p == e ? nullptr : std::memchr(p, b[0], static_cast<std::size_t>(e - p));
+        return hit ? static_cast<const char*>(hit) : e;
+    }
+    const unsigned char b0 = b[0], b1 = b[1], b2 = b[n - 1];
+#if defined(__SSE2__)
+    const __m128i v0 = _mm_set1_epi8(static_cast<char>(b0));
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(b1));
+    const __m128i v2 = _mm_set1_epi8(static_cast<char>(b2));
+    while (e - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
+                                         _mm_cmpeq_epi8(x, v2));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits)
+            return p + __builtin_ctz(static_cast<unsigned>(bits));
+        p += 16;
+    }
+#endif
+    for (; p != e; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == b0 || c == b1 || c == b2)
+            return p;
+    }
+    return e;
+}
+
+// Narrow contiguous text: the same answer as the map loop, through the admitted-byte list when
+// the map admits at most three bytes.
+inline const char* scan_start_map(const char* first, const char* last, const unsigned char* map,
+                                  const unsigned char* bytes, unsigned count)
+{
+    if (count == 0)
+        return last;
+    if (count <= 3)
+        return scan_bytes(first, last, bytes, count);
+    while (first != last && !(map[static_cast<unsigned char>(*first)] & mask_both))
+        ++first;
+    return first;
+}
+
+template <class BidiIterator>
+inline BidiIterator scan_start_map(BidiIterator first, BidiIterator last, const unsigned char* map,
+                                   const unsigned char*, unsigned)
+{
+    return scan_start_map(first, last, map);
+}
+
+// The first line separator in [first, last), or last.
+template <class BidiIterator>
+inline BidiIterator scan_separator(BidiIterator first, BidiIterator last, const unsigned char*)
+{
+    while (first != last && !is_separator(*first))
+        ++first;
+    return first;
+}
+
+// Narrow separators are exactly the three bytes given.
+inline const char* scan_separator(const char* first, const char* last, const unsigned char* separators)
+{
+    return scan_bytes(first, last, separators, 3);
 }
 
 // Tests the long set at next; returns next when it does not match, else the position after the
@@ -267,6 +347,7 @@ private:
     bool find_restart_line();
     bool find_restart_buf();
     bool find_restart_lit();
+    bool leading_literal_fails() const;
 
     // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
     bool match_all_states();

@@ -51,8 +51,11 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
         m_temp_match.reset(new results_type(m_result.get_allocator()));
         m_presult = m_temp_match.get();
     }
-    static const char_type w = static_cast<char_type>('w');
-    m_word_mask = traits_inst.lookup_classname(&w, &w + 1);
+    m_word_mask = e.get_data().m_word_mask;
+    if (m_word_mask == char_class_type()) {
+        static const char_type w = static_cast<char_type>('w');
+        m_word_mask = traits_inst.lookup_classname(&w, &w + 1);
+    }
     match_any_mask = static_cast<unsigned char>((f & match_not_dot_newline) ? 2 : 3);
 }
 
@@ -193,15 +196,43 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     return m_has_found_match;
 }
 
+// Whether an attempt at position is certain to fail because the program begins with a literal
+// that the next characters do not spell. Decides only when the whole literal fits before last, so
+// attempts that could end in a partial match are always made.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() const
+{
+    const re_syntax_base* first = re.get_first_state();
+    if (first->type != syntax_element_literal)
+        return false;
+    const re_literal* lit = static_cast<const re_literal*>(first);
+    const char_type* what = reinterpret_cast<const char_type*>(lit + 1);
+    const bool fold = (re.flags() & regex_constants::icase) != 0;
+    BidiIterator p(position);
+    for (unsigned i = 0; i < lit->length; ++i, ++p) {
+        if (p == last)
+            return false;
+        if (traits_inst.translate(*p, fold) != what[i])
+            return true;
+    }
+    return false;
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
     const unsigned char* map = re.get_map();
+    const unsigned char* bytes = re.get_data().m_start_bytes;
+    const unsigned count = re.get_data().m_start_byte_count;
+    const bool lead_literal = re.get_first_state()->type == syntax_element_literal;
     for (;;) {
-        while (position != last && !can_start(*position, map, static_cast<unsigned char>(mask_both)))
-            ++position;
+        position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;
+        if (lead_literal && leading_literal_fails()) {
+            ++position;
+            continue;
+        }
         if (match_prefix())
             return true;
         if (position == last)
@@ -240,9 +271,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_line()
     const unsigned char* map = re.get_map();
     if (match_prefix())
         return true;
+    static const unsigned char separators[3] = {'\n', '\f', '\r'};
     while (position != last) {
-        while (position != last && !is_separator(*position))
-            ++position;
+        position = scan_separator(position, last, separators);
         if (position == last)
             return false;
         ++position;

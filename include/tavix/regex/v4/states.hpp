@@ -186,6 +186,13 @@ struct regex_data {
     unsigned int m_restart_type = 0;
     unsigned char m_startmap[256] = {};
     unsigned int m_can_be_null = 0; // mask_both bits: the program can match empty at the end
+    // The bytes m_startmap admits (mask_both) in ascending order when there are at most three;
+    // m_start_byte_count is their number, or 4 when more bytes are admitted. Lets the matcher
+    // scan narrow text for start positions with memchr or a small vector compare.
+    unsigned char m_start_bytes[3] = {};
+    unsigned int m_start_byte_count = 4;
+    // The class mask of "w", looked up once per compile instead of once per search.
+    typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     raw_storage m_data;
 };
 
