@@ -216,7 +216,7 @@ void refused_set_after_growth_keeps_the_status(const std::basic_string<charT>& d
             pattern += charT('a' + i % 26);
         pattern += text("z-a]b)c");
         tavix::basic_regex<charT> e;
-        e.assign(pattern, icase | no_throw);
+        e.assign(pattern, no_throw);
         EXPECT_EQ(e.status(), error_range) << n;
         EXPECT_TRUE(e.empty()) << n;
     }
