@@ -94,8 +94,8 @@ void expect_block_cache_consistent()
 
 // Runs `op` with the N-th allocation failing, for N = 1, 2, ... until a run no longer reaches
 // the failing allocation. After a run that threw, `after_failure` checks the objects; a run
-// that absorbed the failure and completed (the collation key functions absorb facet errors by
-// design) is checked by `after_success` like a clean one. Every run must leave the heap as it
+// that absorbed the failure and completed (the sort-key functions absorb facet errors other
+// than allocation failure) is checked by `after_success` like a clean one. Every run must leave the heap as it
 // found it, give or take blocks the cache keeps. Returns the allocations of the clean run.
 long drive(const std::function<void()>& op, const std::function<void()>& after_failure,
            const std::function<void()>& after_success = [] {})
@@ -174,41 +174,28 @@ TEST_P(alloc_failure_test, compile_keeps_previous_program)
     } catch (const tavix::regex_error& err) {
         GTEST_SKIP() << "syntax not available yet: " << err.what();
     }
-    bool known_range_error = false;
-    long allocations = drive(
-        [&] {
-            known_range_error = false;
-            try {
-                e.assign(c.pattern, c.options);
-            } catch (const tavix::regex_error& err) {
-                // regression_test.DISABLED_collation_key_failure_is_not_a_range_error: the sort
-                // key functions absorb the failure, and a range then compares empty keys.
-                if (!g_inject.failed || !(c.options & rc::collate) || err.code() != rc::error_range)
-                    throw;
-                known_range_error = true;
-            }
-        },
-        [&] {
-            EXPECT_EQ(e.str(), "old+");
-            EXPECT_EQ(e.flags(), rc::perl);
-            EXPECT_TRUE(tavix::regex_search("xolddx", e));
-        },
-        [&] {
-            // The same absorbed failure can also leave a range with the wrong members; see the
-            // regression test named above.
-            if (!known_range_error && !(g_inject.failed && (c.options & rc::collate))) {
-                EXPECT_EQ(e.str(), c.pattern);
-                for (const char* text : {"abcxy", "aBc-e", "xxxxaaa", "abbab", "literal (text) [here]", "cdef"}) {
-                    tavix::cmatch got, want;
-                    EXPECT_EQ(tavix::regex_search(text, got, e), tavix::regex_search(text, want, expected))
-                        << text;
-                    EXPECT_EQ(got.position(0), want.position(0)) << text;
-                }
-                EXPECT_EQ(e.mark_count(), expected.mark_count());
-            }
-            // Back to the old program, so that every N starts from the same state.
-            e.assign("old+");
-        });
+    // A run that completes, also one in which a sort-key function absorbed the failure of some
+    // other facet call, must have built exactly the program a clean compile builds.
+    long allocations = drive([&] { e.assign(c.pattern, c.options); },
+                             [&] {
+                                 EXPECT_EQ(e.str(), "old+");
+                                 EXPECT_EQ(e.flags(), rc::perl);
+                                 EXPECT_TRUE(tavix::regex_search("xolddx", e));
+                             },
+                             [&] {
+                                 EXPECT_EQ(e.str(), c.pattern);
+                                 for (const char* text : {"abcxy", "aBc-e", "xxxxaaa", "abbab",
+                                                          "literal (text) [here]", "cdef"}) {
+                                     tavix::cmatch got, want;
+                                     EXPECT_EQ(tavix::regex_search(text, got, e),
+                                               tavix::regex_search(text, want, expected))
+                                         << text;
+                                     EXPECT_EQ(got.position(0), want.position(0)) << text;
+                                 }
+                                 EXPECT_EQ(e.mark_count(), expected.mark_count());
+                                 // Back to the old program, so that every N starts alike.
+                                 e.assign("old+");
+                             });
     EXPECT_GT(allocations, 0);
 }
 
