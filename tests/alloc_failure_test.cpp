@@ -169,11 +169,7 @@ TEST_P(alloc_failure_test, compile_keeps_previous_program)
     const compile_case c = GetParam();
     tavix::regex e("old+");
     tavix::regex expected;
-    try {
-        expected.assign(c.pattern, c.options);
-    } catch (const tavix::regex_error& err) {
-        GTEST_SKIP() << "syntax not available yet: " << err.what();
-    }
+    ASSERT_NO_THROW(expected.assign(c.pattern, c.options));
     // A run that completes, also one in which a sort-key function absorbed the failure of some
     // other facet call, must have built exactly the program a clean compile builds.
     long allocations = drive([&] { e.assign(c.pattern, c.options); },

@@ -439,12 +439,11 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
     }
 }
 
-// POSIX basic syntax: once the library compiles it, -G must agree with GNU grep -G.
+// POSIX basic syntax: -G must agree with GNU grep -G.
 TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
 {
-    if (run({"-G", "a", "a.txt"}).status == 2)
-        GTEST_SKIP() << "the library does not compile the basic syntax yet";
     const std::vector<std::vector<std::string>> cases = {
+        {"-G", "a", "a.txt"},
         {"-G", "-o", "re\\(peat\\)* *", "mixed.txt"},
         {"-G", "-n", "a\\{2\\}", "mixed.txt"},
         {"-G", "-c", "x+", "mixed.txt", "lit.txt"},
