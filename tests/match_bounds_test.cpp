@@ -2,16 +2,23 @@
 // Bad input and the matcher's bounds: refused expressions and flag sets, runaway backtracking
 // ended by the state budget, stack growth ended by the block allowance, and after every error
 // the same objects search again and every stack block is back. Texts live in buffers of exactly
-// their length, so the sanitizer build catches any read past the end.
+// their length, so the sanitizer build catches any read past the end; the searches that look
+// around the edges of the text run against an inaccessible page, so that a stray read faults in
+// every build.
 #include <tavix/regex.hpp>
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <locale> // std::messages, the catalog facet
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -31,6 +38,43 @@ public:
 private:
     std::size_t m_size;
     std::unique_ptr<char[]> m_data;
+};
+
+// A text that touches a PROT_NONE page: its last character is the last byte before the page
+// (guard_after) or its first character the first byte after it (guard_before).
+class guarded_text {
+public:
+    enum side { guard_after, guard_before };
+
+    guarded_text(const std::string& s, side where)
+        : m_page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+          m_length(((s.size() + m_page - 1) / m_page + 2) * m_page)
+    {
+        void* p = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::runtime_error("mmap failed");
+        m_base = static_cast<char*>(p);
+        char* const after = m_base + m_length - m_page;
+        if (mprotect(m_base, m_page, PROT_NONE) != 0 || mprotect(after, m_page, PROT_NONE) != 0) {
+            munmap(m_base, m_length);
+            throw std::runtime_error("mprotect failed");
+        }
+        m_begin = where == guard_after ? after - s.size() : m_base + m_page;
+        std::memcpy(m_begin, s.data(), s.size());
+        m_end = m_begin + s.size();
+    }
+    guarded_text(const guarded_text&) = delete;
+    guarded_text& operator=(const guarded_text&) = delete;
+    ~guarded_text() { munmap(m_base, m_length); }
+    const char* begin() const { return m_begin; }
+    const char* end() const { return m_end; }
+
+private:
+    std::size_t m_page;
+    std::size_t m_length;
+    char* m_base = nullptr;
+    char* m_begin = nullptr;
+    char* m_end = nullptr;
 };
 
 // Every block obtained from the system is either cached or in use; nothing is in use between
@@ -221,8 +265,10 @@ TEST(match_bounds_test, blocks_given_back_may_be_taken_again)
     expect_no_block_in_use();
 }
 
-// Constructs that look at the next or previous character, over texts that end exactly where
-// their buffer ends and, with match_prev_avail, start one character into it.
+// Constructs that look at the next or previous character, over texts that end right before an
+// inaccessible page and, placed right after one, start there or (with match_prev_avail) one
+// character into the text. A read outside the text faults in any build; every placement must
+// give the answer the same search over a std::string gives.
 TEST(match_bounds_test, no_read_outside_the_text)
 {
     const char* patterns[] = {
@@ -231,32 +277,48 @@ TEST(match_bounds_test, no_read_outside_the_text)
         "a*?b", ".*?c", "[a-c]*?d", "(?:ab)*?c", "(?(?=c)c|a)", "\\X", "(?>a+)", "c{3}",
     };
     const char* texts[] = {"", "a", "c", "ab", "ac", "aab", "abab", "\r\n", "a\r", "ch"};
+    const match_flag_type flag_sets[] = {match_default, match_partial, match_prev_avail,
+                                         match_not_bol | match_not_eol, match_posix, match_not_null};
+    // found, start and length of a search, then whether the same text matches whole.
+    typedef std::tuple<bool, long, long, bool> outcome;
+    auto run = [](const char* first, const char* last, const regex& e, match_flag_type f) {
+        cmatch m;
+        const bool found = regex_search(first, last, m, e, f);
+        const bool whole = regex_match(first, last, e, f);
+        return outcome(found, found ? long(m.position(0)) : -1L, found ? long(m.length(0)) : -1L, whole);
+    };
     for (const char* p : patterns) {
         const regex e(p);
         for (const char* t : texts) {
-            const exact_text text(std::string("x") + t);
-            cmatch m;
-            for (match_flag_type f : {match_default, match_partial, match_prev_avail, match_not_bol | match_not_eol,
-                                      match_posix, match_not_null}) {
-                regex_search(text.begin() + 1, text.end(), m, e, f);
-                regex_match(text.begin() + 1, text.end(), m, e, f);
+            const std::string text = std::string("x") + t;
+            const guarded_text after(text, guarded_text::guard_after);
+            const guarded_text before(text, guarded_text::guard_before);
+            const guarded_text bare(t, guarded_text::guard_before);
+            for (match_flag_type f : flag_sets) {
+                SCOPED_TRACE(testing::Message() << p << " on \"" << t << "\" flags=0x" << std::hex << f);
+                const outcome want = run(text.data() + 1, text.data() + text.size(), e, f);
+                EXPECT_EQ(run(after.begin() + 1, after.end(), e, f), want);
+                EXPECT_EQ(run(before.begin() + 1, before.end(), e, f), want);
+                // With no character before the text, the previous one must not be read.
+                if (!(f & match_prev_avail)) {
+                    EXPECT_EQ(run(bare.begin(), bare.end(), e, f), want);
+                }
             }
         }
     }
-    SUCCEED();
 }
 
 TEST(match_bounds_test, continued_search_at_the_end_stays_inside)
 {
     const regex e("$|a");
-    const exact_text text("aa");
+    const guarded_text text("aa", guarded_text::guard_after);
     cmatch m;
     typedef re_detail::perl_matcher<const char*, std::allocator<csub_match>, regex_traits<char>> matcher_type;
     matcher_type matcher(text.begin(), text.end(), m, e, match_default);
-    int found = 0;
+    std::vector<long> starts;
     while (matcher.find())
-        ++found;
-    EXPECT_EQ(found, 3); // a, a, then the empty match at the end
+        starts.push_back(long(m.position(0)));
+    EXPECT_EQ(starts, (std::vector<long>{0, 1, 2})); // a, a, then the empty match at the end
 }
 
 } // namespace
