@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <locale>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -268,15 +270,96 @@ TEST(basic_regex_test, program_layout)
     EXPECT_EQ(a.mark_count(), 1u);
 }
 
-TEST(basic_regex_test, matcher_accessors)
+// What the matcher reads from an expression before its first attempt: the restart type picks
+// the positions worth an attempt, the start map and can-be-null skip the rest, and the first
+// state is where each attempt begins. Every position where an anchored attempt succeeds must be
+// one they admit, and the search must find the first of them.
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool admitted(const regex& e, const std::string& t, std::size_t pos)
 {
-    const regex e("^a?");
-    EXPECT_EQ(e.get_first_state(), e.get_data().m_first_state);
-    EXPECT_EQ(e.get_restart_type(), unsigned(tavix::re_detail::restart_line));
-    EXPECT_EQ(e.get_map(), e.get_data().m_startmap);
-    EXPECT_TRUE(e.can_be_null());
-    EXPECT_FALSE(regex("a").can_be_null());
-    EXPECT_EQ(&e.get_traits(), e.get_data().m_ptraits.get());
+    const bool at_end = pos == t.size();
+    const bool map_admits = at_end ? e.can_be_null()
+                                   : (e.get_map()[static_cast<unsigned char>(t[pos])] & tavix::re_detail::mask_both) != 0;
+    switch (e.get_restart_type()) {
+    case tavix::re_detail::restart_buf:
+    case tavix::re_detail::restart_continue:
+        return pos == 0;
+    case tavix::re_detail::restart_line:
+        return pos == 0 || (std::strchr("\n\f\r", t[pos - 1]) && map_admits);
+    case tavix::re_detail::restart_word:
+        return pos == 0 || (!at_end && !is_word_char(t[pos - 1]) && is_word_char(t[pos]) && map_admits);
+    default:
+        return map_admits;
+    }
+}
+
+// (position, length) of a match that starts exactly at pos, or (-1, -1).
+std::pair<long, long> attempt_at(const regex& e, const std::string& t, std::size_t pos)
+{
+    tavix::match_results<std::string::const_iterator> m;
+    const match_flag_type f = match_continuous | (pos ? match_prev_avail : match_default);
+    if (tavix::regex_search(t.begin() + pos, t.end(), m, e, f))
+        return {long(pos), long(m.length(0))};
+    return {-1, -1};
+}
+
+struct accessor_case {
+    const char* pattern;
+    unsigned restart_type;
+    bool can_be_null;
+    tavix::re_detail::syntax_element_type first_kind; // after any group marks
+};
+
+TEST(basic_regex_test, accessors_admit_every_match_start)
+{
+    using namespace tavix::re_detail;
+    const accessor_case cases[] = {
+        {"abc", restart_any, false, syntax_element_literal},
+        {"a*b", restart_any, false, syntax_element_char_rep},
+        {"a?", restart_any, true, syntax_element_char_rep},
+        {"$", restart_any, true, syntax_element_end_line},
+        {"(?i)b[a-c]", restart_any, false, syntax_element_toggle_case},
+        {"(\\bab)", restart_any, false, syntax_element_word_boundary},
+        {"(?:^|x)b", restart_any, false, syntax_element_alt},
+        {"^ab", restart_line, false, syntax_element_start_line},
+        {"(^b)", restart_line, false, syntax_element_start_line},
+        {"^", restart_line, true, syntax_element_start_line},
+        {"\\<ab", restart_word, false, syntax_element_word_start},
+        {"\\<", restart_word, true, syntax_element_word_start},
+        {"\\Aab", restart_buf, false, syntax_element_buffer_start},
+        {"\\Gab", restart_continue, false, syntax_element_restart_continue},
+    };
+    const char* texts[] = {"", "ab", "xab", "xab\nab", "a b\rab", "AB ab", "\fab", "b", "_ab ab", "x\n", "xyb"};
+    for (const accessor_case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const regex e(c.pattern);
+        EXPECT_EQ(e.get_restart_type(), c.restart_type);
+        EXPECT_EQ(e.can_be_null(), c.can_be_null);
+        const re_syntax_base* s = e.get_first_state();
+        while (s->type == syntax_element_startmark || s->type == syntax_element_endmark)
+            s = s->next.p;
+        EXPECT_EQ(s->type, c.first_kind);
+        // An attempt anchored further on would take its own start for the text's start.
+        const bool only_at_start = c.restart_type == restart_buf || c.restart_type == restart_continue;
+        for (const char* text : texts) {
+            const std::string t = text;
+            SCOPED_TRACE("on \"" + t + "\"");
+            std::pair<long, long> first(-1, -1);
+            for (std::size_t pos = 0; pos <= (only_at_start ? 0 : t.size()); ++pos) {
+                const std::pair<long, long> here = attempt_at(e, t, pos);
+                if (here.first < 0)
+                    continue;
+                EXPECT_TRUE(admitted(e, t, pos)) << "a match starts at " << pos;
+                if (first.first < 0)
+                    first = here;
+            }
+            tavix::smatch m;
+            const std::pair<long, long> found =
+                tavix::regex_search(t, m, e) ? std::make_pair(long(m.position(0)), long(m.length(0))) : std::make_pair(-1L, -1L);
+            EXPECT_EQ(found, first);
+        }
+    }
 }
 
 // Compiling touches process-wide state only through the traits cache, and copies share one
