@@ -91,6 +91,22 @@ TEST(first_use_test, line_rules_wide_agree)
     }
 }
 
+// Wide text has three more line separators: NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.
+TEST(first_use_test, wide_line_separators)
+{
+    const tavix::wregex anchored(L"^\\d+$");
+    const tavix::wregex dot(L"a.b");
+    const tavix::wregex strict_dot(L"a.b", tavix::wregex::dot_excludes_newline);
+    for (const wchar_t separator : {L'\u0085', L'\u2028', L'\u2029'}) {
+        SCOPED_TRACE(static_cast<unsigned>(separator));
+        EXPECT_TRUE(tavix::regex_search(std::wstring(L"12") + separator + L"DROP", anchored));
+        EXPECT_FALSE(tavix::regex_search(std::wstring(L"12") + separator + L"DROP", anchored,
+                                         rc::match_single_line));
+        EXPECT_TRUE(tavix::regex_search(std::wstring(L"a") + separator + L"b", dot));
+        EXPECT_FALSE(tavix::regex_search(std::wstring(L"a") + separator + L"b", strict_dot));
+    }
+}
+
 // regex_match is the whole-string check: it refuses what the search form lets through.
 TEST(first_use_test, regex_match_validates_the_whole_text)
 {

@@ -20,13 +20,13 @@
 
 namespace tavix {
 
-/// Forward iterator over the fields of a text: for every match of an expression, the
-/// sub-expressions named by a list of indexes, in list order. Index 0 is the whole match, n the
-/// n-th group (an index past the group count gives an unmatched, empty field) and -1 the text
-/// between the previous match (or the start) and this match. When the list holds -1, the text
-/// after the last match is one more field if it is not empty, and a text with no match at all is
-/// one field (even when it is empty). The default-constructed iterator is the end of every
-/// sequence. The text must outlive the iterator; the expression need not.
+// Forward iterator over the fields of a text: for every match of an expression, the
+// sub-expressions named by a list of indexes, in list order. Index 0 is the whole match, n the
+// n-th group (an index past the group count gives an unmatched, empty field) and -1 the text
+// between the previous match (or the start) and this match. When the list holds -1, the text
+// after the last match is one more field if it is not empty, and a text with no match at all is
+// one field (even when it is empty). The default-constructed iterator is the end of every
+// sequence. The text must outlive the iterator; the expression need not.
 template <class BidirectionalIterator,
           class charT = typename std::iterator_traits<BidirectionalIterator>::value_type,
           class traits = regex_traits<charT>>
@@ -41,10 +41,10 @@ public:
     typedef const value_type& reference;
     typedef std::forward_iterator_tag iterator_category;
 
-    /// The end-of-sequence iterator.
+    // The end-of-sequence iterator.
     regex_token_iterator() : m_index(0), m_state(state_end) {}
 
-    /// Fields of [a, b): sub-expression @p submatch of every match of @p re (-1: the text between).
+    // Fields of [a, b): sub-expression submatch of every match of re (-1: the text between).
     regex_token_iterator(BidirectionalIterator a, BidirectionalIterator b, const regex_type& re,
                          int submatch = 0, match_flag_type m = regex_constants::match_default)
         : m_position(a, b, re, m), m_subs(1, submatch), m_index(0), m_state(state_end)
@@ -52,7 +52,7 @@ public:
         init(a, b);
     }
 
-    /// Fields of [a, b): for every match, the sub-expressions listed in @p submatches, in order.
+    // Fields of [a, b): for every match, the sub-expressions listed in submatches, in order.
     regex_token_iterator(BidirectionalIterator a, BidirectionalIterator b, const regex_type& re,
                          const std::vector<int>& submatches,
                          match_flag_type m = regex_constants::match_default)
@@ -61,7 +61,7 @@ public:
         init(a, b);
     }
 
-    /// Fields of [a, b): for every match, the sub-expressions listed in @p submatches, in order.
+    // Fields of [a, b): for every match, the sub-expressions listed in submatches, in order.
     regex_token_iterator(BidirectionalIterator a, BidirectionalIterator b, const regex_type& re,
                          std::initializer_list<int> submatches,
                          match_flag_type m = regex_constants::match_default)
@@ -70,7 +70,7 @@ public:
         init(a, b);
     }
 
-    /// Fields of [a, b): for every match, the sub-expressions listed in the array, in order.
+    // Fields of [a, b): for every match, the sub-expressions listed in the array, in order.
     template <std::size_t N>
     regex_token_iterator(BidirectionalIterator a, BidirectionalIterator b, const regex_type& re,
                          const int (&submatches)[N],
@@ -81,9 +81,9 @@ public:
         init(a, b);
     }
 
-    /// Equal when both are the end, when both are the final field and those fields compare
-    /// equal as sub_match values, or when both stand on the same field of the same match
-    /// sequence with the same index list.
+    // Equal when both are the end, when both are the final field and those fields compare
+    // equal as sub_match values, or when both stand on the same field of the same match
+    // sequence with the same index list.
     bool operator==(const regex_token_iterator& that) const
     {
         if (m_state != that.m_state)
@@ -101,7 +101,7 @@ public:
     }
     bool operator!=(const regex_token_iterator& that) const { return !(*this == that); }
 
-    /// The current field. The end iterator reads as an unmatched, empty field.
+    // The current field. The end iterator reads as an unmatched, empty field.
     const value_type& operator*() const
     {
         switch (m_state) {
@@ -116,8 +116,8 @@ public:
     }
     const value_type* operator->() const { return &(**this); }
 
-    /// Moves to the next index of the list, or to the first index at the next match, or to the
-    /// final field. Advancing the end iterator leaves it the end iterator.
+    // Moves to the next index of the list, or to the first index at the next match, or to the
+    // final field. Advancing the end iterator leaves it the end iterator.
     regex_token_iterator& operator++()
     {
         switch (m_state) {
@@ -210,13 +210,13 @@ private:
     state_type m_state;           // which of the three kinds of position this is
 };
 
-/// Fields of a C string.
+// Fields of a C string.
 typedef regex_token_iterator<const char*> cregex_token_iterator;
-/// Fields of a std::string.
+// Fields of a std::string.
 typedef regex_token_iterator<std::string::const_iterator> sregex_token_iterator;
-/// Fields of a wide C string.
+// Fields of a wide C string.
 typedef regex_token_iterator<const wchar_t*> wcregex_token_iterator;
-/// Fields of a std::wstring.
+// Fields of a std::wstring.
 typedef regex_token_iterator<std::wstring::const_iterator> wsregex_token_iterator;
 
 } // namespace tavix
