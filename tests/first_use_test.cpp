@@ -32,6 +32,7 @@ const std::vector<line_rule_case> line_rule_cases = {
     {"^\\d+$", rc::perl, "12\fDROP", rc::match_default, true},
     {"^\\d+$", rc::perl, "DROP\n12", rc::match_default, true},
     {"^[0-9]+$", rc::extended, "12\nDROP", rc::match_default, true},
+    {"^[0-9][0-9]*$", rc::basic, "12\nDROP", rc::match_default, true},
     // The familiar anchors: an option, an inline modifier, a match flag, or \A and \z.
     {"^\\d+$", rc::no_multiline, "12\nDROP", rc::match_default, false},
     {"^\\d+$", rc::no_multiline, "DROP\n12", rc::match_default, false},
@@ -39,6 +40,7 @@ const std::vector<line_rule_case> line_rule_cases = {
     {"^\\d+$", rc::perl, "12\nDROP", rc::match_single_line, false},
     {"^\\d+$", rc::perl, "12\rDROP", rc::match_single_line, false},
     {"^[0-9]+$", rc::extended, "12\nDROP", rc::match_single_line, false},
+    {"^[0-9][0-9]*$", rc::basic, "12\nDROP", rc::match_single_line, false},
     {"\\A\\d+\\z", rc::perl, "12\nDROP", rc::match_default, false},
     {"^\\d+$", rc::no_multiline, "12", rc::match_default, true},
     {"^\\d+$", rc::perl, "12", rc::match_single_line, true},
