@@ -182,13 +182,12 @@ private:
             return;
         }
         m_index = 0;
-        // The match before the step: its suffix is the final field if no match follows. The copy
-        // shares state with m_position, which copy-on-write keeps intact while m_position moves.
-        const position_iterator previous(m_position);
+        // The text after this match is the final field if no match follows. Kept as a value, not
+        // as a copy of m_position, which would make the step copy the shared match state.
+        const value_type rest = m_position->suffix();
         ++m_position;
         if (m_position != position_iterator())
             return;
-        const value_type& rest = previous->suffix();
         if (wants_between() && rest.length() != 0)
             set_suffix(rest.first, rest.second);
         else
