@@ -146,3 +146,15 @@ bench-report: bench-build
 	  --chart_data=build-bench/bench/results.dat $(BENCH_ARGS)
 	gnuplot -e "datafile='build-bench/bench/results.dat'; outfile='bench/results.svg'" \
 	  bench/chart.gp
+
+# ---- API reference (docs/) ----------------------------------------------------------------------
+# `make docs` installs Doxygen from Debian's packages when it is missing and writes the HTML API
+# reference, generated from the public headers' comments, to build-docs/html/index.html. Not part
+# of `make test`.
+.PHONY: docs
+
+docs:
+	@$(MAKE) --no-print-directory deps DEPS_PACKAGES=doxygen
+	TAVIX_REGEX_VERSION="$$(sed -n 's/^#define TAVIX_REGEX_VERSION_STRING "\(.*\)"/\1/p' \
+	  include/tavix/regex/config.hpp)" doxygen docs/Doxyfile
+	@echo "API reference: build-docs/html/index.html"

@@ -21,6 +21,7 @@
 #include <tavix/regex/v4/regex_match.hpp>
 #include <tavix/regex/v4/regex_format.hpp>
 #include <tavix/regex/v4/regex_iterator.hpp>
+#include <tavix/regex/v4/regex_token_iterator.hpp>
 #include <tavix/regex/v4/regex_replace.hpp>
 #include <tavix/regex/v4/regex_grep.hpp>
 #include <tavix/regex/v4/regex_split.hpp>
