@@ -135,6 +135,9 @@ struct expected_case {
 
 TEST_F(tavix_grep_test, output_and_status_follow_the_options)
 {
+    const std::string invalid_max_count = "tavix-grep: invalid max count\nUsage: tavix-grep [OPTION]... "
+                                          "PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more "
+                                          "information.\n";
     const std::vector<expected_case> cases = {
         // Names appear with several files; the last line gets the newline it lacked.
         {{"foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\na.txt:barfoo\nb.txt:two foo\n", "", 0},
@@ -222,12 +225,16 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
          "tavix-grep: invalid option -- 'z'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
          "Try 'tavix-grep --help' for more information.\n",
          2},
-        {{"-m", "x", "foo", "a.txt"},
-         "",
-         "",
-         "tavix-grep: invalid max count\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
-         "Try 'tavix-grep --help' for more information.\n",
-         2},
+        // A count is all digits, however many come first; one too large to count means no limit.
+        {{"-m", "x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "12x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "11529215046068469775x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "99999999999999999999999x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"--max-count=", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "18446744073709551615", "foo", "a.txt"}, "", "foo bar\nbarfoo\n", "", 0},
+        {{"-m", "18446744073709551616", "foo", "a.txt"}, "", "foo bar\nbarfoo\n", "", 0},
+        {{"--max-count=99999999999999999999999", "-c", "o", "a.txt"}, "", "5\n", "", 0},
+        {{"-m", "0001", "foo", "a.txt"}, "", "foo bar\n", "", 0},
         {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
         {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
         {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
@@ -392,6 +399,9 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-oi", "the|end", "mixed.txt"},
         {"-m", "2", "e", "mixed.txt"},
         {"-m", "2", "-c", "-v", "x", "mixed.txt"},
+        {"-m", "99999999999999999999999", "e", "mixed.txt"},
+        {"-m", "12x", "e", "mixed.txt"},
+        {"-m", "11529215046068469775x", "e", "mixed.txt"},
         {"-h", "foo", "a.txt", "b.txt"},
         {"-H", "-n", "^\\s", "mixed.txt"},
         {"\\s$", "mixed.txt"},
