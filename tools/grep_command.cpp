@@ -117,7 +117,7 @@ bool grep_command::select_each_line(file_state& f, const char* from, const char*
         const char* le = find_newline(from, to);
         if (!select(f, from, le))
             return false;
-        from = le + 1;
+        from = next_line_start(le, to);
     }
     return true;
 }
@@ -136,7 +136,7 @@ void grep_command::scan(file_state& f)
         }
         if (ls == nullptr)
             return;
-        pos = le + 1;
+        pos = next_line_start(le, f.last);
     }
 }
 

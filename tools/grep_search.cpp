@@ -111,7 +111,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
                 line_end = le;
                 return remember(from);
             }
-            from = le + 1;
+            from = next_line_start(le, last);
             continue;
         }
         // One search covers at most a window of whole lines: the matcher's work budget grows
@@ -142,7 +142,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
             line_end = le;
             return remember(ls);
         }
-        from = le + 1;
+        from = next_line_start(le, last);
     }
     return nullptr;
 }

@@ -24,6 +24,13 @@ inline const char* find_newline(const char* first, const char* last)
     return p != nullptr ? static_cast<const char*>(p) : last;
 }
 
+// The start of the line after the one that ends at `line_end` (its newline, or `last`); `last`
+// when no line follows, so that no pointer beyond the text is ever formed.
+inline const char* next_line_start(const char* line_end, const char* last)
+{
+    return line_end == last ? last : line_end + 1;
+}
+
 // Finds the lines of a text that hold a match, and the matches inside one line. Holds a reference
 // to the expression, which must outlive it, and the last match found, so one instance serves one
 // text at a time.
