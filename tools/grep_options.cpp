@@ -180,6 +180,8 @@ options parse_command_line(int argc, char** argv)
                 opt.quiet = true;
             } else if (name == "recursive") {
                 opt.recursive = true;
+            } else if (name == "testing-only-line-by-line") {
+                opt.testing_only_line_by_line = true;
             } else {
                 usage_error("unrecognized option '" + arg + "'");
             }

@@ -32,6 +32,9 @@ struct options {
     bool quiet = false;
     color_mode color = color_mode::never;
     bool recursive = false;
+    // Searches each line alone even where line_local allows the whole buffer, so that tests can
+    // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
+    bool testing_only_line_by_line = false;
     bool have_pattern = false;
     std::string pattern;
     std::vector<std::string> operands;
