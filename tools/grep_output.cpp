@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tavix-grep's output: the prefixes, colours and forms of what the tool prints, and its messages
 // on standard error. Colour follows the common terminal convention for grep-like output; with
-// --color=auto it is used only on a terminal whose TERM is not "dumb".
+// --color=auto it is used only on a terminal whose TERM is not "dumb". The text of a line is
+// printed as it is, never altered or escaped.
 #include "grep_output.hpp"
 
 #include <cstddef>
