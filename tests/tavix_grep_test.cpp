@@ -95,6 +95,14 @@ const std::string grep_command = TAVIX_GREP_PATH;
 const std::string grep_command;
 #endif
 
+struct expected_case {
+    std::vector<std::string> args;
+    std::string input; // standard input
+    std::string out;
+    std::string err;
+    int status;
+};
+
 // The fixture every table runs in: a few small text files and a small tree.
 class tavix_grep_test : public ::testing::Test {
 protected:
@@ -122,19 +130,35 @@ protected:
         return run_in(dir.path(), grep_command, args, input);
     }
 
-    scratch_dir dir;
-};
+    // The command searches a buffer as a whole where the pattern allows it and each line alone
+    // otherwise; its test-only switch forces the second way, which must give the same answer.
+    static std::vector<std::vector<std::string>> both_search_paths(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> line_by_line{"--testing-only-line-by-line"};
+        line_by_line.insert(line_by_line.end(), args.begin(), args.end());
+        return {args, line_by_line};
+    }
 
-struct expected_case {
-    std::vector<std::string> args;
-    std::string input; // standard input
-    std::string out;
-    std::string err;
-    int status;
+    void expect_cases(const std::vector<expected_case>& cases)
+    {
+        for (const expected_case& c : cases) {
+            for (const std::vector<std::string>& args : both_search_paths(c.args)) {
+                const run_result r = run(args, c.input);
+                EXPECT_EQ(r.out, c.out) << "args:" << describe(args);
+                EXPECT_EQ(r.err, c.err) << "args:" << describe(args);
+                EXPECT_EQ(r.status, c.status) << "args:" << describe(args);
+            }
+        }
+    }
+
+    scratch_dir dir;
 };
 
 TEST_F(tavix_grep_test, output_and_status_follow_the_options)
 {
+    const std::string invalid_max_count = "tavix-grep: invalid max count\nUsage: tavix-grep [OPTION]... "
+                                          "PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more "
+                                          "information.\n";
     const std::vector<expected_case> cases = {
         // Names appear with several files; the last line gets the newline it lacked.
         {{"foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\na.txt:barfoo\nb.txt:two foo\n", "", 0},
@@ -222,22 +246,37 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
          "tavix-grep: invalid option -- 'z'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
          "Try 'tavix-grep --help' for more information.\n",
          2},
-        {{"-m", "x", "foo", "a.txt"},
-         "",
-         "",
-         "tavix-grep: invalid max count\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
-         "Try 'tavix-grep --help' for more information.\n",
-         2},
+        // A count is all digits, however many come first; one too large to count means no limit.
+        {{"-m", "x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "12x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "11529215046068469775x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "99999999999999999999999x", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"--max-count=", "foo", "a.txt"}, "", "", invalid_max_count, 2},
+        {{"-m", "18446744073709551615", "foo", "a.txt"}, "", "foo bar\nbarfoo\n", "", 0},
+        {{"-m", "18446744073709551616", "foo", "a.txt"}, "", "foo bar\nbarfoo\n", "", 0},
+        {{"--max-count=99999999999999999999999", "-c", "o", "a.txt"}, "", "5\n", "", 0},
+        {{"-m", "0001", "foo", "a.txt"}, "", "foo bar\n", "", 0},
         {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
         {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
         {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
     };
-    for (const expected_case& c : cases) {
-        const run_result r = run(c.args, c.input);
-        EXPECT_EQ(r.out, c.out) << "args:" << describe(c.args);
-        EXPECT_EQ(r.err, c.err) << "args:" << describe(c.args);
-        EXPECT_EQ(r.status, c.status) << "args:" << describe(c.args);
-    }
+    expect_cases(cases);
+}
+
+// Found by the line-search fuzz target. A line that ends in "\r" (a text with CRLF line ends),
+// searched alone, gives ^ one more line start at its end, after the "\r"; the whole buffer has the
+// "\r\n" pair there and no line start. So '^$' selects "abc\r" line by line but not as a whole
+// buffer, and '^\s*$', always searched line by line, selects every line of a CRLF file. Enabling
+// this is part of the fix, which also drops the skip in tests/fuzz/fuzz_grep_lines.cpp.
+TEST_F(tavix_grep_test, DISABLED_a_line_ending_in_cr_has_no_line_start_after_it)
+{
+    write_file(dir / "crlf.txt", "abc\r\ndef\r\n\r\n");
+    expect_cases({
+        {{"-n", "^$", "crlf.txt"}, "", "3:\r\n", "", 0},
+        {{"-n", "^(?=x|$)", "crlf.txt"}, "", "3:\r\n", "", 0},
+        {{"-n", "^\\s*$", "crlf.txt"}, "", "3:\r\n", "", 0},
+        {{"-vc", "^\\s*$", "crlf.txt"}, "", "2\n", "", 0},
+    });
 }
 
 TEST_F(tavix_grep_test, recursion_without_operands_searches_the_current_directory)
@@ -343,11 +382,13 @@ TEST_F(tavix_grep_test, large_file_counts_and_line_numbers)
         text += line + "\n";
     }
     write_file(dir / "large.txt", text);
-    const run_result r = run({"-n", "needle$", "large.txt"});
-    EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.status, 0);
-    const run_result v = run({"-vc", "needle", "large.txt"});
-    EXPECT_EQ(v.out, std::to_string(lines - needles) + "\n");
+    for (const std::vector<std::string>& args : both_search_paths({"-n", "needle$", "large.txt"})) {
+        const run_result r = run(args);
+        EXPECT_EQ(r.out, expected) << describe(args);
+        EXPECT_EQ(r.status, 0) << describe(args);
+    }
+    for (const std::vector<std::string>& args : both_search_paths({"-vc", "needle", "large.txt"}))
+        EXPECT_EQ(run(args).out, std::to_string(lines - needles) + "\n") << describe(args);
     // A negated set may hold a newline, so this pattern is searched line by line.
     const run_result per_line = run({"-c", "[^ ]needle", "large.txt"});
     EXPECT_EQ(per_line.out, std::to_string(after_dot) + "\n");
@@ -392,6 +433,9 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-oi", "the|end", "mixed.txt"},
         {"-m", "2", "e", "mixed.txt"},
         {"-m", "2", "-c", "-v", "x", "mixed.txt"},
+        {"-m", "99999999999999999999999", "e", "mixed.txt"},
+        {"-m", "12x", "e", "mixed.txt"},
+        {"-m", "11529215046068469775x", "e", "mixed.txt"},
         {"-h", "foo", "a.txt", "b.txt"},
         {"-H", "-n", "^\\s", "mixed.txt"},
         {"\\s$", "mixed.txt"},
@@ -431,11 +475,13 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
             has_syntax = has_syntax || a == "-E" || a == "-F" || a == "-G" || a == "-P";
         if (!has_syntax)
             gnu_args.insert(gnu_args.begin(), "-P");
-        const run_result ours = run(args);
         const run_result theirs = run_in(dir.path(), gnu, gnu_args);
-        EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(args);
-        EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(args);
-        EXPECT_EQ(ours.err.empty(), theirs.err.empty()) << "args:" << describe(args) << "\n" << ours.err;
+        for (const std::vector<std::string>& our_args : both_search_paths(args)) {
+            const run_result ours = run(our_args);
+            EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(our_args);
+            EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(our_args);
+            EXPECT_EQ(ours.err.empty(), theirs.err.empty()) << "args:" << describe(our_args) << "\n" << ours.err;
+        }
     }
 }
 

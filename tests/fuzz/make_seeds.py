@@ -14,6 +14,8 @@ FORMATS = [b"$&", b"[$1|$2]", b"\\u$1\\L$2\\E!", b"?1yes:no", b"(?2<$2>:none)", 
            b"$`|$'", b"\\x{41}\\x41\\0101\\n\\t\\e", b"$$ $ $99", b"${1}x", b"\\", b"(a(b)c)"]
 CFLAGS = [0x0, 0x1, 0x800, 0x2, 0x4, 0x8, 0x10, 0x21, 0x101, 0x201, 0x803]
 FORMAT_FLAGS = [0x0, 0x1000000, 0x2000000, 0x3000000, 0x20000000, 0x4000000, 0x8000000]
+# Texts of several lines for the tool's line search: empty lines, no final newline, CR and FF.
+LINE_TEXTS = [b"ab\nxabcx\n\nabc", b"a\nb\r\nc\fd\n", b"word one\n two words\n\n\nend\n", b"aaaab\naaaac"]
 TEXTS = [b"xabcx", b"aaaab", b"a\nb\r\nc", b"", b"ab ab\x00ba", b"\xe9t\xe9 word_1 2", b"aaaaaaaaaaaaaaaaaaaac"]
 
 
@@ -21,7 +23,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     with open(os.path.join(HERE, "seeds", "patterns.txt"), "rb") as f:
         patterns = [line.rstrip(b"\n") for line in f if line.strip()]
-    targets = {"compile": [], "search": [], "format": [], "posix": [], "regex_class": []}
+    targets = {"compile": [], "search": [], "format": [], "posix": [], "regex_class": [], "grep_lines": []}
     for i, p in enumerate(patterns):
         opt = OPTIONS[i % len(OPTIONS)]
         targets["compile"].append(struct.pack("<I", opt) + p)
@@ -38,6 +40,7 @@ def main():
                                             i % 64, i % 23 - 1) + p + text)
         targets["regex_class"].append(struct.pack("<BIHHB", i % 2, flags | (0x4000000 if i % 5 == 0 else 0), len(p),
                                                   len(fmt), i % 6) + p + fmt + text)
+        targets["grep_lines"].append(struct.pack("<BH", i % 8, len(p)) + p + LINE_TEXTS[i % len(LINE_TEXTS)])
     for name, cases in targets.items():
         d = os.path.join(out, name)
         os.makedirs(d, exist_ok=True)

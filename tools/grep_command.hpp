@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's search of one file at a time: reads the file or standard input, selects its lines
+// (-v, -m, -q, binary files), hands them to the output and keeps what the exit status needs.
+// Never writes to the files it searches; which files to search is decided by the walk.
+#ifndef TAVIX_GREP_COMMAND_HPP
+#define TAVIX_GREP_COMMAND_HPP
+
+#include "grep_options.hpp"
+#include "grep_output.hpp"
+#include "grep_search.hpp"
+
+#include <tavix/regex.hpp>
+
+#include <string>
+
+namespace tavix_grep {
+
+class grep_command {
+public:
+    // `opt` and `re` must outlive the command; `whole_buffer` as line_local decides it for `re`.
+    grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
+
+    bool any_selected() const { return m_any_selected; }
+    bool any_error() const { return m_any_error; }
+    void set_show_names(bool show) { m_out.set_show_names(show); }
+
+    // Reports a problem with the file or operand `name`; the exit status becomes 2.
+    void report_error(const std::string& name, const std::string& message);
+
+    // Searches the file `path`; `named` is false for files found by walking a directory or by a
+    // wildcard, which are skipped silently unless they are regular files.
+    void search_path(const std::string& path, bool named);
+    void search_stdin();
+
+    void finish() { m_out.flush(); }
+
+private:
+    struct file_state;
+
+    unsigned long long line_number(file_state& f, const char* ls);
+    bool select(file_state& f, const char* ls, const char* le);
+    bool select_each_line(file_state& f, const char* from, const char* to);
+    void scan(file_state& f);
+    void search_text(const std::string& name, const char* first, const char* last);
+
+    const options& m_opt;
+    line_matcher m_matcher;
+    grep_output m_out;
+    bool m_any_selected = false;
+    bool m_any_error = false;
+};
+
+} // namespace tavix_grep
+
+#endif

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's option parser: short options (bundled, with attached or separate values), long
+// options (with "=value" or a separate value), "--", the pattern and the operands. Count values go
+// through one helper so that every numeric option accepts and refuses the same texts. Never opens
+// a file and never compiles the pattern.
+#include "grep_options.hpp"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tavix_grep {
+
+const char* const program_name = "tavix-grep";
+
+namespace {
+
+void print_usage_hint()
+{
+    std::fprintf(stderr, "Usage: %s [OPTION]... PATTERN [FILE|WILDCARD]...\n", program_name);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
+}
+
+void print_help()
+{
+    std::printf(
+        "Usage: %s [OPTION]... PATTERN [FILE|WILDCARD]...\n"
+        "Print the lines of each FILE that contain a match of PATTERN.\n"
+        "With no FILE, or when FILE is -, read standard input; with -r and no FILE, search '.'.\n"
+        "A WILDCARD such as 'src/*.cpp' (quoted, so that the shell leaves it alone) selects the\n"
+        "files whose names match it; '*' matches any run of at least one character, '?' one.\n"
+        "\n"
+        "Pattern syntax:\n"
+        "  -P, --perl-regexp         Perl-like syntax (the default)\n"
+        "  -E, --extended-regexp     POSIX extended syntax\n"
+        "  -G, --basic-regexp        POSIX basic syntax\n"
+        "  -F, --fixed-strings       PATTERN is literal text\n"
+        "  -e, --regexp=PATTERN      use PATTERN (for patterns that begin with '-')\n"
+        "  -i, --ignore-case         ignore case distinctions\n"
+        "\n"
+        "Output:\n"
+        "  -H, --with-filename       print the file name with each line\n"
+        "  -h, --no-filename         never print file names\n"
+        "  -n, --line-number         print the line number with each line\n"
+        "  -o, --only-matching       print only the matching parts, one per line\n"
+        "  -c, --count               print only the number of selected lines per file\n"
+        "  -l, --files-with-matches  print only the names of files with a selected line\n"
+        "  -v, --invert-match        select the lines that do not match\n"
+        "  -m, --max-count=N         stop reading a file after N selected lines\n"
+        "  -q, --quiet, --silent     print nothing; exit 0 at the first selected line\n"
+        "      --color[=WHEN]        highlight matches; WHEN is never, always or auto\n"
+        "                            (auto: only when standard output is a terminal)\n"
+        "  -r, --recursive           search the files in directories and their sub-directories\n"
+        "\n"
+        "      --help                print this help and exit\n"
+        "      --version             print the library version and exit\n"
+        "\n"
+        "A match never spans a line break; ^ and $ match at the start and end of every line.\n"
+        "Exit status: 0 when a line was selected, 1 when none was, 2 on an error.\n",
+        program_name);
+}
+
+[[noreturn]] void usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+    print_usage_hint();
+    std::exit(2);
+}
+
+bool parse_color(const std::string& when, color_mode& mode)
+{
+    if (when == "never" || when == "no" || when == "none")
+        mode = color_mode::never;
+    else if (when == "always" || when == "yes" || when == "force")
+        mode = color_mode::always;
+    else if (when == "auto" || when == "tty" || when == "if-tty")
+        mode = color_mode::automatic;
+    else
+        return false;
+    return true;
+}
+
+// Reads the decimal value of a count option. A number too large for the counter is more than any
+// file can hold, so it saturates to no_limit; anything but digits (an empty value, a sign, a
+// suffix) is refused with `message`, however many digits come before it.
+unsigned long long parse_count(const std::string& text, const std::string& message)
+{
+    if (text.empty())
+        usage_error(message);
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            usage_error(message);
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        value = value > (no_limit - digit) / 10 ? no_limit : value * 10 + digit;
+    }
+    return value;
+}
+
+void set_pattern(options& opt, const std::string& pattern)
+{
+    if (opt.have_pattern)
+        usage_error("only one pattern may be given");
+    opt.pattern = pattern;
+    opt.have_pattern = true;
+}
+
+} // namespace
+
+// Options may appear anywhere before "--"; everything else is the pattern and then the operands.
+options parse_command_line(int argc, char** argv)
+{
+    options opt;
+    std::vector<std::string> words;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            const std::string::size_type eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const bool has_value = eq != std::string::npos;
+            const std::string value = has_value ? arg.substr(eq + 1) : std::string();
+            auto needs_value = [&]() -> std::string {
+                if (has_value)
+                    return value;
+                if (i + 1 >= argc)
+                    usage_error("option '--" + name + "' requires an argument");
+                return argv[++i];
+            };
+            if (name == "help") {
+                print_help();
+                std::exit(0);
+            } else if (name == "version") {
+                std::printf("%s (tavix regex) %s\n", program_name, TAVIX_REGEX_VERSION_STRING);
+                std::exit(0);
+            } else if (name == "color" || name == "colour") {
+                if (!has_value)
+                    opt.color = color_mode::automatic;
+                else if (!parse_color(value, opt.color))
+                    usage_error("invalid argument '" + value + "' for '--color'");
+            } else if (name == "max-count") {
+                opt.max_count = parse_count(needs_value(), "invalid max count");
+            } else if (name == "regexp") {
+                set_pattern(opt, needs_value());
+            } else if (name == "perl-regexp") {
+                opt.syntax = tavix::regex_constants::perl;
+            } else if (name == "extended-regexp") {
+                opt.syntax = tavix::regex_constants::extended;
+            } else if (name == "basic-regexp") {
+                opt.syntax = tavix::regex_constants::basic;
+            } else if (name == "fixed-strings") {
+                opt.syntax = tavix::regex_constants::literal;
+            } else if (name == "ignore-case") {
+                opt.icase = true;
+            } else if (name == "with-filename") {
+                opt.with_filename = 1;
+            } else if (name == "no-filename") {
+                opt.with_filename = 0;
+            } else if (name == "line-number") {
+                opt.line_numbers = true;
+            } else if (name == "only-matching") {
+                opt.only_matching = true;
+            } else if (name == "count") {
+                opt.count = true;
+            } else if (name == "files-with-matches") {
+                opt.files_with_matches = true;
+            } else if (name == "invert-match") {
+                opt.invert = true;
+            } else if (name == "quiet" || name == "silent") {
+                opt.quiet = true;
+            } else if (name == "recursive") {
+                opt.recursive = true;
+            } else if (name == "testing-only-line-by-line") {
+                opt.testing_only_line_by_line = true;
+            } else {
+                usage_error("unrecognized option '" + arg + "'");
+            }
+            continue;
+        }
+        for (std::string::size_type k = 1; k < arg.size(); ++k) {
+            const char c = arg[k];
+            switch (c) {
+            case 'P': opt.syntax = tavix::regex_constants::perl; break;
+            case 'E': opt.syntax = tavix::regex_constants::extended; break;
+            case 'G': opt.syntax = tavix::regex_constants::basic; break;
+            case 'F': opt.syntax = tavix::regex_constants::literal; break;
+            case 'i': opt.icase = true; break;
+            case 'H': opt.with_filename = 1; break;
+            case 'h': opt.with_filename = 0; break;
+            case 'n': opt.line_numbers = true; break;
+            case 'o': opt.only_matching = true; break;
+            case 'c': opt.count = true; break;
+            case 'l': opt.files_with_matches = true; break;
+            case 'v': opt.invert = true; break;
+            case 'q': opt.quiet = true; break;
+            case 'r': opt.recursive = true; break;
+            case 'm':
+            case 'e': {
+                std::string value;
+                if (k + 1 < arg.size())
+                    value = arg.substr(k + 1);
+                else if (i + 1 < argc)
+                    value = argv[++i];
+                else
+                    usage_error(std::string("option requires an argument -- '") + c + "'");
+                if (c == 'm')
+                    opt.max_count = parse_count(value, "invalid max count");
+                else
+                    set_pattern(opt, value);
+                k = arg.size();
+                break;
+            }
+            default:
+                usage_error(std::string("invalid option -- '") + c + "'");
+            }
+        }
+    }
+    std::vector<std::string>::size_type first_operand = 0;
+    if (!opt.have_pattern) {
+        if (words.empty()) {
+            print_usage_hint();
+            std::exit(2);
+        }
+        opt.pattern = words[0];
+        opt.have_pattern = true;
+        first_operand = 1;
+    }
+    opt.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(first_operand), words.end());
+    return opt;
+}
+
+} // namespace tavix_grep

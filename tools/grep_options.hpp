@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's command line: the options record every other part of the tool reads, and the
+// parser that fills it. The parser reports bad usage on standard error and exits with status 2;
+// it never touches a file operand and never compiles the pattern.
+#ifndef TAVIX_GREP_OPTIONS_HPP
+#define TAVIX_GREP_OPTIONS_HPP
+
+#include <tavix/regex.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tavix_grep {
+
+extern const char* const program_name;
+
+enum class color_mode { never, always, automatic };
+
+// A count option's value when it was not given, and what a value too large to count saturates to.
+constexpr unsigned long long no_limit = ~0ULL;
+
+struct options {
+    tavix::regex::flag_type syntax = tavix::regex_constants::perl;
+    bool icase = false;
+    int with_filename = -1; // -1: decided by the operands; 0: -h; 1: -H
+    bool line_numbers = false;
+    bool only_matching = false;
+    bool count = false;
+    bool files_with_matches = false;
+    bool invert = false;
+    unsigned long long max_count = no_limit; // selected lines per file before the file is left
+    bool quiet = false;
+    color_mode color = color_mode::never;
+    bool recursive = false;
+    // Searches each line alone even where line_local allows the whole buffer, so that tests can
+    // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
+    bool testing_only_line_by_line = false;
+    bool have_pattern = false;
+    std::string pattern;
+    std::vector<std::string> operands;
+};
+
+// Exits with status 0 after --help or --version, and with status 2 on bad usage.
+options parse_command_line(int argc, char** argv);
+
+} // namespace tavix_grep
+
+#endif

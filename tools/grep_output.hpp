@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's output: selected lines with their name and number prefixes, only their matches
+// (-o), file names (-l) and counts (-c), coloured when asked, buffered on standard output; and the
+// reports on standard error, written after flushing what came before so the two streams stay in
+// order. Decides nothing about which lines are selected.
+#ifndef TAVIX_GREP_OUTPUT_HPP
+#define TAVIX_GREP_OUTPUT_HPP
+
+#include "grep_options.hpp"
+#include "grep_search.hpp"
+
+#include <tavix/regex.hpp>
+
+#include <string>
+
+namespace tavix_grep {
+
+// Standard output in blocks: the tool writes many short pieces per line.
+class output_buffer {
+public:
+    ~output_buffer() { flush(); }
+    void put(char c)
+    {
+        m_buffer.push_back(c);
+        if (m_buffer.size() >= limit)
+            flush();
+    }
+    void put(const char* first, const char* last)
+    {
+        m_buffer.append(first, last);
+        if (m_buffer.size() >= limit)
+            flush();
+    }
+    void put(const std::string& s) { put(s.data(), s.data() + s.size()); }
+    void flush();
+
+private:
+    static constexpr std::string::size_type limit = 1 << 16; // bytes held before a write
+    std::string m_buffer;
+};
+
+class grep_output {
+public:
+    // Reads -n, -o, -v and --color from `opt`, which must outlive the output.
+    explicit grep_output(const options& opt);
+
+    void set_show_names(bool show) { m_show_names = show; }
+
+    // Prints the selected line [ls, le) of the file shown as `name`, numbered `line` (read only
+    // with -n); `matcher` finds the matches to colour or, with -o, the matches to print alone.
+    void put_line(const std::string& name, unsigned long long line, const char* ls, const char* le,
+                  line_matcher& matcher);
+    // The name of a file with a selected line (-l).
+    void put_file_name(const std::string& name);
+    // The number of selected lines of a file (-c).
+    void put_count(const std::string& name, unsigned long long count);
+
+    void report_binary_match(const std::string& name);
+    void report_error(const std::string& name, const std::string& message);
+
+    void flush() { m_out.flush(); }
+
+private:
+    // Writes the text between the colour sequence `sgr` and the reset, or bare without colour.
+    void put_in_colour(const char* sgr, const char* first, const char* last);
+    void put_in_colour(const char* sgr, const std::string& text);
+    void put_name(const std::string& name);
+    void put_sep();
+    void put_prefix(const std::string& name, unsigned long long line);
+
+    const options& m_opt;
+    output_buffer m_out;
+    bool m_color = false;
+    bool m_show_names = false;
+};
+
+// Reports a pattern the library refused, with the pattern and a caret under the offset.
+void report_pattern_error(const std::string& pattern, const tavix::regex_error& e);
+
+} // namespace tavix_grep
+
+#endif

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's searching: finds the lines of a text that hold a match and the matches inside one
+// line, either over the whole buffer at once or one line at a time, and decides which of the two
+// a pattern allows. A match never spans a line break. Knows nothing of files, options or output.
+#ifndef TAVIX_GREP_SEARCH_HPP
+#define TAVIX_GREP_SEARCH_HPP
+
+#include <tavix/regex.hpp>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace tavix_grep {
+
+// True when `pattern` (compiled with `syntax`) matches in a buffer of many lines exactly where it
+// matches in each line alone, so the buffer may be searched as a whole.
+bool line_local(const std::string& pattern, tavix::regex::flag_type syntax);
+
+// The first newline (grep's line terminator) in [first, last), or `last`.
+inline const char* find_newline(const char* first, const char* last)
+{
+    const void* p = std::memchr(first, '\n', static_cast<std::size_t>(last - first));
+    return p != nullptr ? static_cast<const char*>(p) : last;
+}
+
+// The start of the line after the one that ends at `line_end` (its newline, or `last`); `last`
+// when no line follows, so that no pointer beyond the text is ever formed.
+inline const char* next_line_start(const char* line_end, const char* last)
+{
+    return line_end == last ? last : line_end + 1;
+}
+
+// Finds the lines of a text that hold a match, and the matches inside one line. Holds a reference
+// to the expression, which must outlive it, and the last match found, so one instance serves one
+// text at a time.
+class line_matcher {
+public:
+    line_matcher(const tavix::regex& re, bool whole_buffer) : m_re(re), m_whole_buffer(whole_buffer) {}
+
+    // Finds the first line at or after `from` (a line start in [text, last)) that holds a match and
+    // returns its start, with its end (the newline or `last`) in `line_end`; returns null when
+    // no line from `from` on holds one.
+    const char* next_matching_line(const char* text, const char* from, const char* last, const char*& line_end);
+
+    // Drops what is known about the last line found; called before each new text.
+    void forget() { m_first_line = nullptr; }
+
+    // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
+    // an empty match a non-empty one at the same place is looked for before stepping on.
+    template <class Emit>
+    void for_each_match(const char* ls, const char* le, Emit emit)
+    {
+        using namespace tavix::regex_constants;
+        // A search that resumes inside the line sees the characters before it for ^ and word
+        // tests, and \A no longer matches there. Look-behind still stops at the resume point,
+        // as it does in the library's own continued searches.
+        const match_flag_type continued = base_flags | match_prev_avail | match_not_bob;
+        const char* pos = ls;
+        while (pos <= le) {
+            const char* s;
+            const char* e;
+            if (pos == ls && ls == m_first_line) {
+                // The search that found this line already found its first match.
+                s = m_first_start;
+                e = m_first_end;
+            } else {
+                const match_flag_type flags = pos != ls ? continued : base_flags;
+                if (!tavix::regex_search(pos, le, m_match, m_re, flags))
+                    return;
+                s = m_match[0].first;
+                e = m_match[0].second;
+            }
+            if (s == e) {
+                const match_flag_type again = (s != ls ? continued : base_flags) | match_not_null | match_continuous;
+                if (!tavix::regex_search(s, le, m_match, m_re, again)) {
+                    if (s == le)
+                        return;
+                    pos = s + 1;
+                    continue;
+                }
+                e = m_match[0].second;
+            }
+            emit(s, e);
+            pos = e;
+        }
+    }
+
+private:
+    // Keeps the first match of the line starting at ls, which the line's own search would find too.
+    const char* remember(const char* ls);
+
+    // Bytes of text one whole-buffer search covers (rounded up to the end of a line): enough that
+    // the per-search cost is lost in the scanning, small enough that the budget never saturates.
+    static constexpr std::ptrdiff_t search_window = 1 << 20;
+
+    // The dot never consumes a line separator, so a search over many lines stays within lines.
+    static constexpr tavix::regex_constants::match_flag_type base_flags =
+        tavix::regex_constants::match_not_dot_newline;
+
+    const tavix::regex& m_re;
+    bool m_whole_buffer;
+    tavix::match_results<const char*> m_match;
+    const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
+    const char* m_first_start = nullptr; // its first match
+    const char* m_first_end = nullptr;
+};
+
+} // namespace tavix_grep
+
+#endif

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's file walking: turns the operands into the files to search, in order. An operand
+// is standard input ("-"), a file, a directory (searched with -r), or a wildcard expanded by the
+// library's own matching. Never follows a symbolic link to a directory while walking a tree.
+#ifndef TAVIX_GREP_WALK_HPP
+#define TAVIX_GREP_WALK_HPP
+
+#include "grep_command.hpp"
+#include "grep_options.hpp"
+
+namespace tavix_grep {
+
+// Whether lines are prefixed with their file name when neither -H nor -h is given: with more
+// than one operand, a directory searched with -r, or a wildcard.
+bool operands_show_names(const options& opt);
+
+// Hands every file the operands name to `cmd`; with no operand, standard input, or the current
+// directory under -r.
+void search_operands(grep_command& cmd, const options& opt);
+
+} // namespace tavix_grep
+
+#endif
