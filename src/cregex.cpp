@@ -18,6 +18,7 @@
 
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/fileiter.hpp>
+#include <tavix/regex/v4/mapfile_matcher.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_grep.hpp>
 #include <tavix/regex/v4/regex_match.hpp>
@@ -61,7 +62,7 @@ struct RegExData {
         if (t == type_pf) {
             strings.clear();
             positions.clear();
-            that.copy_file_result(strings, positions);
+            copy_result(that.fm, that.fbase, strings, positions);
             t = type_copy;
         }
     }
@@ -86,29 +87,44 @@ struct RegExData {
     {
         std::map<int, std::string> s;
         std::map<int, std::ptrdiff_t> p;
-        if (t == type_pc) {
-            for (unsigned i = 0; i < m.size(); ++i) {
-                const int n = static_cast<int>(i);
-                if (m[n].matched)
-                    s[n] = m[n].str();
-                p[n] = m[n].matched ? m[n].first - pbase : -1;
-            }
-        } else {
-            copy_file_result(s, p);
-        }
+        if (t == type_pc)
+            copy_result(m, pbase, s, p);
+        else
+            copy_result(fm, fbase, s, p);
         strings.swap(s);
         positions.swap(p);
         t = type_copy;
     }
 
-    void copy_file_result(std::map<int, std::string>& s, std::map<int, std::ptrdiff_t>& p) const
+    // The text of each matched sub-expression of r into s, and its offset from base into p (-1
+    // for one that did not match).
+    template <class Iterator>
+    static void copy_result(const match_results<Iterator>& r, const Iterator& base,
+                            std::map<int, std::string>& s, std::map<int, std::ptrdiff_t>& p)
     {
-        for (unsigned i = 0; i < fm.size(); ++i) {
+        for (unsigned i = 0; i < r.size(); ++i) {
             const int n = static_cast<int>(i);
-            if (fm[n].matched)
-                s[n] = fm[n].str();
-            p[n] = fm[n].matched ? fm[n].first - fbase : -1;
+            if (r[n].matched)
+                s[n] = r[n].str();
+            p[n] = r[n].matched ? r[n].first - base : -1;
         }
+    }
+
+    // Answers a query about sub-expression i from wherever the last result lives: live(sub-match,
+    // base of its offsets) while it is held over the searched string or file, copied() once it
+    // is a copy. i is not negative.
+    template <class Live, class Copied>
+    auto query(int i, Live live, Copied copied) const
+    {
+        switch (t) {
+        case type_pc:
+            return live(m[i], pbase);
+        case type_pf:
+            return live(fm[i], fbase);
+        case type_copy:
+            break;
+        }
+        return copied();
     }
 
     // Drops every page reference held by fbase and fm, before their file is closed. Assigning
@@ -424,69 +440,51 @@ unsigned int RegEx::Split(std::vector<std::string>& v, std::string& s, match_fla
 
 std::size_t RegEx::Position(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return npos;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? static_cast<std::size_t>(d.m[i].first - d.pbase) : npos;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? static_cast<std::size_t>(d.fm[i].first - d.fbase) : npos;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.positions.find(i);
-    return pos == d.positions.end() ? npos : static_cast<std::size_t>(pos->second);
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto& base) { return s.matched ? static_cast<std::size_t>(s.first - base) : npos; },
+        [&] {
+            const auto pos = d.positions.find(i);
+            return pos == d.positions.end() ? npos : static_cast<std::size_t>(pos->second);
+        });
 }
 
 std::size_t RegEx::Length(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return npos;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? static_cast<std::size_t>(d.m[i].second - d.m[i].first) : npos;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? static_cast<std::size_t>(d.fm[i].second - d.fm[i].first) : npos;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.strings.find(i);
-    return pos == d.strings.end() ? npos : pos->second.size();
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched ? static_cast<std::size_t>(s.second - s.first) : npos; },
+        [&] {
+            const auto pos = d.strings.find(i);
+            return pos == d.strings.end() ? npos : pos->second.size();
+        });
 }
 
 bool RegEx::Matched(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return false;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    return d.strings.find(i) != d.strings.end();
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched; },
+        [&] { return d.strings.find(i) != d.strings.end(); });
 }
 
 std::string RegEx::What(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return std::string();
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? d.m[i].str() : std::string();
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? d.fm[i].str() : std::string();
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.strings.find(i);
-    return pos == d.strings.end() ? std::string() : pos->second;
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched ? s.str() : std::string(); },
+        [&] {
+            const auto pos = d.strings.find(i);
+            return pos == d.strings.end() ? std::string() : pos->second;
+        });
 }
 
 } // namespace tavix
