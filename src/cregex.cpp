@@ -149,6 +149,18 @@ struct RegExData {
         pbase = p;
         return p + std::strlen(p);
     }
+
+    // Runs a string operation, run(first, last), over the zero-terminated p (empty when null)
+    // and copies its result when it succeeded (a match, or a grep count above 0).
+    template <class Run>
+    auto on_string(const char* p, Run run)
+    {
+        const char* end = begin_string(p);
+        const auto result = run(pbase, end);
+        if (result)
+            update();
+        return result;
+    }
 };
 
 // The grep predicates. Each copies the current match into the object's state before using it,
@@ -253,6 +265,34 @@ void BuildFileList(std::list<std::string>& pl, const char* files, bool recurse)
         pl.push_back(*start);
 }
 
+// Lists the files of the wildcard (nothing for a null one), then opens each in turn and calls
+// search(file name, file) with d in the file state (type_pf, fbase at the file's start). The
+// file's page references in d are dropped before the file is closed, whether search returns or
+// throws. search returns false to stop.
+template <class Search>
+void search_files(RegExData& d, const char* files, bool recurse, Search search)
+{
+    if (files == nullptr)
+        return;
+    std::list<std::string> file_list;
+    BuildFileList(file_list, files, recurse);
+    for (const std::string& name : file_list) {
+        mapfile map(name.c_str());
+        bool go_on;
+        try {
+            d.t = RegExData::type_pf;
+            d.fbase = map.begin();
+            go_on = search(name.c_str(), map);
+        } catch (...) {
+            d.clean();
+            throw;
+        }
+        d.clean();
+        if (!go_on)
+            break;
+    }
+}
+
 } // namespace
 } // namespace re_detail
 
@@ -297,85 +337,65 @@ unsigned int RegEx::Marks() const { return static_cast<unsigned int>(pdata->e.ma
 
 bool RegEx::Match(const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const bool result = regex_match(pdata->pbase, end, pdata->m, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_match(first, last, d.m, d.e, flags);
+    });
 }
 
 bool RegEx::Search(const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const bool result = regex_search(pdata->pbase, end, pdata->m, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_search(first, last, d.m, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(GrepCallback cb, const char* p, match_flag_type flags)
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::Grep: null callback");
-    const char* end = pdata->begin_string(p);
-    const unsigned int result = regex_grep(re_detail::pred1(cb, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred1(cb, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(std::vector<std::string>& v, const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const unsigned int result = regex_grep(re_detail::pred2(v, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred2(v, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(std::vector<std::size_t>& v, const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const unsigned int result =
-        regex_grep(re_detail::pred3(v, pdata->pbase, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred3(v, first, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::GrepFiles(GrepFileCallback cb, const char* files, bool recurse, match_flag_type flags)
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::GrepFiles: null callback");
-    if (files == nullptr)
-        return 0;
-    std::list<std::string> file_list;
-    re_detail::BuildFileList(file_list, files, recurse);
-
     re_detail::RegExData& d = *pdata;
     unsigned int total = 0;
-    for (const std::string& name : file_list) {
-        re_detail::mapfile map(name.c_str());
-        // A file without a match leaves the result as it was, so that after the search the
-        // object holds the last match reported, wherever it was found.
-        const re_detail::RegExData::type before = d.t;
-        re_detail::pred4 pred(cb, this, name.c_str());
-        unsigned int n;
-        try {
-            d.t = re_detail::RegExData::type_pf;
-            d.fbase = map.begin();
-            n = regex_grep(std::ref(pred), map.begin(), map.end(), d.e, flags);
-        } catch (...) {
-            d.clean();
-            throw;
-        }
-        d.clean();
+    // A file without a match leaves the result as the files before it left it, so that after the
+    // search the object holds the last match reported, wherever it was found.
+    re_detail::RegExData::type settled = d.t;
+    re_detail::search_files(d, files, recurse, [&](const char* name, const re_detail::mapfile& map) {
+        re_detail::pred4 pred(cb, this, name);
+        const unsigned int n = regex_grep(std::ref(pred), map.begin(), map.end(), d.e, flags);
         if (n == 0)
-            d.t = before;
+            d.t = settled;
+        else
+            settled = d.t;
         total += n;
-        if (!pred.ok)
-            break;
-    }
+        return pred.ok;
+    });
     return total;
 }
 
@@ -383,31 +403,14 @@ unsigned int RegEx::FindFiles(FindFilesCallback cb, const char* files, bool recu
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::FindFiles: null callback");
-    if (files == nullptr)
-        return 0;
-    std::list<std::string> file_list;
-    re_detail::BuildFileList(file_list, files, recurse);
-
     re_detail::RegExData& d = *pdata;
     unsigned int count = 0;
-    for (const std::string& name : file_list) {
-        re_detail::mapfile map(name.c_str());
-        bool go_on = true;
-        try {
-            d.t = re_detail::RegExData::type_pf;
-            d.fbase = map.begin();
-            if (regex_search(map.begin(), map.end(), d.fm, d.e, flags)) {
-                ++count;
-                go_on = cb(name.c_str());
-            }
-        } catch (...) {
-            d.clean();
-            throw;
-        }
-        d.clean();
-        if (!go_on)
-            break;
-    }
+    re_detail::search_files(d, files, recurse, [&](const char* name, const re_detail::mapfile& map) {
+        if (!regex_search(map.begin(), map.end(), d.fm, d.e, flags))
+            return true;
+        ++count;
+        return cb(name);
+    });
     return count;
 }
 

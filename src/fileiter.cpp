@@ -145,11 +145,16 @@ void mapfile::load(pointer* node) const
     std::memset((*node)->data + got, 0, static_cast<std::size_t>(page_size) - got);
 }
 
-void mapfile::lock(pointer* node) const
+bool mapfile::has_page(pointer* node) const
 {
     assert(node >= _first);
     assert(node <= _last);
-    if (node == _last)
+    return node != _last;
+}
+
+void mapfile::lock(pointer* node) const
+{
+    if (!has_page(node))
         return;
     page_buffer* page = *node;
     if (page == nullptr) {
@@ -179,9 +184,7 @@ void mapfile::lock(pointer* node) const
 
 void mapfile::unlock(pointer* node) const
 {
-    assert(node >= _first);
-    assert(node <= _last);
-    if (node == _last)
+    if (!has_page(node))
         return;
     page_buffer* page = *node;
     assert(page != nullptr);
