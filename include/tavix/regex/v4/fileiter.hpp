@@ -389,8 +389,8 @@ public:
     friend bool operator!=(const Derived& a, const Derived& b) { return !(a == b); }
 
 protected:
-    char* _root;            // _fi_max_path characters: directory part of the wildcard
-    char* _path;            // _fi_max_path characters: full path of the current entry, "" at the end
+    char* _root; // _fi_max_path characters: directory part of the wildcard
+    char* _path; // _fi_max_path characters: full path of the current entry, "" at the end
 
 private:
     void next();
@@ -409,7 +409,8 @@ public:
 };
 
 // The sub-directories of a wildcard's directory, never "." or "..".
-class TAVIX_REGEX_DECL directory_iterator : public wildcard_iterator<directory_iterator, wildcard_entries::directories> {
+class TAVIX_REGEX_DECL directory_iterator
+    : public wildcard_iterator<directory_iterator, wildcard_entries::directories> {
 public:
     using wildcard_iterator::wildcard_iterator;
 
