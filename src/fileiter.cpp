@@ -145,16 +145,21 @@ void mapfile::load(pointer* node) const
     std::memset((*node)->data + got, 0, static_cast<std::size_t>(page_size) - got);
 }
 
-bool mapfile::has_page(pointer* node) const
+namespace {
+
+// Whether node, which must lie in [first, last], is a page slot rather than the end of the table.
+bool is_page_slot(const mapfile::pointer* node, const mapfile::pointer* first, const mapfile::pointer* last)
 {
-    assert(node >= _first);
-    assert(node <= _last);
-    return node != _last;
+    assert(node >= first);
+    assert(node <= last);
+    return node != last;
 }
+
+} // namespace
 
 void mapfile::lock(pointer* node) const
 {
-    if (!has_page(node))
+    if (!is_page_slot(node, _first, _last))
         return;
     page_buffer* page = *node;
     if (page == nullptr) {
@@ -184,7 +189,7 @@ void mapfile::lock(pointer* node) const
 
 void mapfile::unlock(pointer* node) const
 {
-    if (!has_page(node))
+    if (!is_page_slot(node, _first, _last))
         return;
     page_buffer* page = *node;
     assert(page != nullptr);

@@ -94,8 +94,6 @@ public:
 private:
     friend class mapfile_iterator;
 
-    // Whether node, which must lie in [_first, _last], is a page slot rather than _last.
-    bool has_page(pointer* node) const;
     void load(pointer* node) const;
 
     std::FILE* hfile;    // the open stream, null when closed
