@@ -49,6 +49,8 @@ const char* const late_names[] = {TAVIX_REG_LATE_CODE_NAMES(TAVIX_REG_NARROW)};
 const wchar_t* const late_wnames[] = {TAVIX_REG_LATE_CODE_NAMES(TAVIX_REG_WIDE)};
 #undef TAVIX_REG_NARROW
 #undef TAVIX_REG_WIDE
+#undef TAVIX_REG_CODE_NAMES
+#undef TAVIX_REG_LATE_CODE_NAMES
 static_assert(sizeof(names) / sizeof(names[0]) == name_count, "one name per table index");
 static_assert(sizeof(late_names) / sizeof(late_names[0]) == regex_constants::error_count - name_count,
               "one entry per code from 16 to the last code");
@@ -275,7 +277,10 @@ regsize_t posix_describe(int code, const typename posix_set<charT>::record* e, c
 // Each pair of functions, narrow then wide.
 extern "C" {
 
-int regcompA(regex_tA* e, const char* ptr, int f) noexcept { return re_detail::posix_compile<char>(e, ptr, f); }
+int regcompA(regex_tA* e, const char* ptr, int f) noexcept
+{
+    return re_detail::posix_compile<char>(e, ptr, f);
+}
 int regcompW(regex_tW* e, const wchar_t* ptr, int f) noexcept
 {
     return re_detail::posix_compile<wchar_t>(e, ptr, f);
