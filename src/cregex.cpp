@@ -18,6 +18,7 @@
 
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/fileiter.hpp>
+#include <tavix/regex/v4/mapfile_matcher.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_grep.hpp>
 #include <tavix/regex/v4/regex_match.hpp>
@@ -61,7 +62,7 @@ struct RegExData {
         if (t == type_pf) {
             strings.clear();
             positions.clear();
-            that.copy_file_result(strings, positions);
+            copy_result(that.fm, that.fbase, strings, positions);
             t = type_copy;
         }
     }
@@ -86,29 +87,44 @@ struct RegExData {
     {
         std::map<int, std::string> s;
         std::map<int, std::ptrdiff_t> p;
-        if (t == type_pc) {
-            for (unsigned i = 0; i < m.size(); ++i) {
-                const int n = static_cast<int>(i);
-                if (m[n].matched)
-                    s[n] = m[n].str();
-                p[n] = m[n].matched ? m[n].first - pbase : -1;
-            }
-        } else {
-            copy_file_result(s, p);
-        }
+        if (t == type_pc)
+            copy_result(m, pbase, s, p);
+        else
+            copy_result(fm, fbase, s, p);
         strings.swap(s);
         positions.swap(p);
         t = type_copy;
     }
 
-    void copy_file_result(std::map<int, std::string>& s, std::map<int, std::ptrdiff_t>& p) const
+    // The text of each matched sub-expression of r into s, and its offset from base into p (-1
+    // for one that did not match).
+    template <class Iterator>
+    static void copy_result(const match_results<Iterator>& r, const Iterator& base,
+                            std::map<int, std::string>& s, std::map<int, std::ptrdiff_t>& p)
     {
-        for (unsigned i = 0; i < fm.size(); ++i) {
+        for (unsigned i = 0; i < r.size(); ++i) {
             const int n = static_cast<int>(i);
-            if (fm[n].matched)
-                s[n] = fm[n].str();
-            p[n] = fm[n].matched ? fm[n].first - fbase : -1;
+            if (r[n].matched)
+                s[n] = r[n].str();
+            p[n] = r[n].matched ? r[n].first - base : -1;
         }
+    }
+
+    // Answers a query about sub-expression i from wherever the last result lives: live(sub-match,
+    // base of its offsets) while it is held over the searched string or file, copied() once it
+    // is a copy. i is not negative.
+    template <class Live, class Copied>
+    auto query(int i, Live live, Copied copied) const
+    {
+        switch (t) {
+        case type_pc:
+            return live(m[i], pbase);
+        case type_pf:
+            return live(fm[i], fbase);
+        case type_copy:
+            break;
+        }
+        return copied();
     }
 
     // Drops every page reference held by fbase and fm, before their file is closed. Assigning
@@ -132,6 +148,18 @@ struct RegExData {
         t = type_pc;
         pbase = p;
         return p + std::strlen(p);
+    }
+
+    // Runs a string operation, run(first, last), over the zero-terminated p (empty when null)
+    // and copies its result when it succeeded (a match, or a grep count above 0).
+    template <class Run>
+    auto on_string(const char* p, Run run)
+    {
+        const char* end = begin_string(p);
+        const auto result = run(pbase, end);
+        if (result)
+            update();
+        return result;
     }
 };
 
@@ -237,6 +265,34 @@ void BuildFileList(std::list<std::string>& pl, const char* files, bool recurse)
         pl.push_back(*start);
 }
 
+// Lists the files of the wildcard (nothing for a null one), then opens each in turn and calls
+// search(file name, file) with d in the file state (type_pf, fbase at the file's start). The
+// file's page references in d are dropped before the file is closed, whether search returns or
+// throws. search returns false to stop.
+template <class Search>
+void search_files(RegExData& d, const char* files, bool recurse, Search search)
+{
+    if (files == nullptr)
+        return;
+    std::list<std::string> file_list;
+    BuildFileList(file_list, files, recurse);
+    for (const std::string& name : file_list) {
+        mapfile map(name.c_str());
+        bool go_on;
+        try {
+            d.t = RegExData::type_pf;
+            d.fbase = map.begin();
+            go_on = search(name.c_str(), map);
+        } catch (...) {
+            d.clean();
+            throw;
+        }
+        d.clean();
+        if (!go_on)
+            break;
+    }
+}
+
 } // namespace
 } // namespace re_detail
 
@@ -281,85 +337,65 @@ unsigned int RegEx::Marks() const { return static_cast<unsigned int>(pdata->e.ma
 
 bool RegEx::Match(const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const bool result = regex_match(pdata->pbase, end, pdata->m, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_match(first, last, d.m, d.e, flags);
+    });
 }
 
 bool RegEx::Search(const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const bool result = regex_search(pdata->pbase, end, pdata->m, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_search(first, last, d.m, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(GrepCallback cb, const char* p, match_flag_type flags)
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::Grep: null callback");
-    const char* end = pdata->begin_string(p);
-    const unsigned int result = regex_grep(re_detail::pred1(cb, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred1(cb, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(std::vector<std::string>& v, const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const unsigned int result = regex_grep(re_detail::pred2(v, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred2(v, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::Grep(std::vector<std::size_t>& v, const char* p, match_flag_type flags)
 {
-    const char* end = pdata->begin_string(p);
-    const unsigned int result =
-        regex_grep(re_detail::pred3(v, pdata->pbase, this), pdata->pbase, end, pdata->e, flags);
-    if (result)
-        pdata->update();
-    return result;
+    re_detail::RegExData& d = *pdata;
+    return d.on_string(p, [&](const char* first, const char* last) {
+        return regex_grep(re_detail::pred3(v, first, this), first, last, d.e, flags);
+    });
 }
 
 unsigned int RegEx::GrepFiles(GrepFileCallback cb, const char* files, bool recurse, match_flag_type flags)
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::GrepFiles: null callback");
-    if (files == nullptr)
-        return 0;
-    std::list<std::string> file_list;
-    re_detail::BuildFileList(file_list, files, recurse);
-
     re_detail::RegExData& d = *pdata;
     unsigned int total = 0;
-    for (const std::string& name : file_list) {
-        re_detail::mapfile map(name.c_str());
-        // A file without a match leaves the result as it was, so that after the search the
-        // object holds the last match reported, wherever it was found.
-        const re_detail::RegExData::type before = d.t;
-        re_detail::pred4 pred(cb, this, name.c_str());
-        unsigned int n;
-        try {
-            d.t = re_detail::RegExData::type_pf;
-            d.fbase = map.begin();
-            n = regex_grep(std::ref(pred), map.begin(), map.end(), d.e, flags);
-        } catch (...) {
-            d.clean();
-            throw;
-        }
-        d.clean();
+    // A file without a match leaves the result as the files before it left it, so that after the
+    // search the object holds the last match reported, wherever it was found.
+    re_detail::RegExData::type settled = d.t;
+    re_detail::search_files(d, files, recurse, [&](const char* name, const re_detail::mapfile& map) {
+        re_detail::pred4 pred(cb, this, name);
+        const unsigned int n = regex_grep(std::ref(pred), map.begin(), map.end(), d.e, flags);
         if (n == 0)
-            d.t = before;
+            d.t = settled;
+        else
+            settled = d.t;
         total += n;
-        if (!pred.ok)
-            break;
-    }
+        return pred.ok;
+    });
     return total;
 }
 
@@ -367,31 +403,14 @@ unsigned int RegEx::FindFiles(FindFilesCallback cb, const char* files, bool recu
 {
     if (cb == nullptr)
         throw std::invalid_argument("RegEx::FindFiles: null callback");
-    if (files == nullptr)
-        return 0;
-    std::list<std::string> file_list;
-    re_detail::BuildFileList(file_list, files, recurse);
-
     re_detail::RegExData& d = *pdata;
     unsigned int count = 0;
-    for (const std::string& name : file_list) {
-        re_detail::mapfile map(name.c_str());
-        bool go_on = true;
-        try {
-            d.t = re_detail::RegExData::type_pf;
-            d.fbase = map.begin();
-            if (regex_search(map.begin(), map.end(), d.fm, d.e, flags)) {
-                ++count;
-                go_on = cb(name.c_str());
-            }
-        } catch (...) {
-            d.clean();
-            throw;
-        }
-        d.clean();
-        if (!go_on)
-            break;
-    }
+    re_detail::search_files(d, files, recurse, [&](const char* name, const re_detail::mapfile& map) {
+        if (!regex_search(map.begin(), map.end(), d.fm, d.e, flags))
+            return true;
+        ++count;
+        return cb(name);
+    });
     return count;
 }
 
@@ -424,69 +443,51 @@ unsigned int RegEx::Split(std::vector<std::string>& v, std::string& s, match_fla
 
 std::size_t RegEx::Position(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return npos;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? static_cast<std::size_t>(d.m[i].first - d.pbase) : npos;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? static_cast<std::size_t>(d.fm[i].first - d.fbase) : npos;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.positions.find(i);
-    return pos == d.positions.end() ? npos : static_cast<std::size_t>(pos->second);
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto& base) { return s.matched ? static_cast<std::size_t>(s.first - base) : npos; },
+        [&] {
+            const auto pos = d.positions.find(i);
+            return pos == d.positions.end() ? npos : static_cast<std::size_t>(pos->second);
+        });
 }
 
 std::size_t RegEx::Length(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return npos;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? static_cast<std::size_t>(d.m[i].second - d.m[i].first) : npos;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? static_cast<std::size_t>(d.fm[i].second - d.fm[i].first) : npos;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.strings.find(i);
-    return pos == d.strings.end() ? npos : pos->second.size();
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched ? static_cast<std::size_t>(s.second - s.first) : npos; },
+        [&] {
+            const auto pos = d.strings.find(i);
+            return pos == d.strings.end() ? npos : pos->second.size();
+        });
 }
 
 bool RegEx::Matched(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return false;
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched;
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched;
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    return d.strings.find(i) != d.strings.end();
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched; },
+        [&] { return d.strings.find(i) != d.strings.end(); });
 }
 
 std::string RegEx::What(int i) const
 {
-    const re_detail::RegExData& d = *pdata;
     if (i < 0)
         return std::string();
-    switch (d.t) {
-    case re_detail::RegExData::type_pc:
-        return d.m[i].matched ? d.m[i].str() : std::string();
-    case re_detail::RegExData::type_pf:
-        return d.fm[i].matched ? d.fm[i].str() : std::string();
-    case re_detail::RegExData::type_copy:
-        break;
-    }
-    const auto pos = d.strings.find(i);
-    return pos == d.strings.end() ? std::string() : pos->second;
+    const re_detail::RegExData& d = *pdata;
+    return d.query(
+        i, [](const auto& s, const auto&) { return s.matched ? s.str() : std::string(); },
+        [&] {
+            const auto pos = d.strings.find(i);
+            return pos == d.strings.end() ? std::string() : pos->second;
+        });
 }
 
 } // namespace tavix

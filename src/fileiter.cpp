@@ -145,11 +145,21 @@ void mapfile::load(pointer* node) const
     std::memset((*node)->data + got, 0, static_cast<std::size_t>(page_size) - got);
 }
 
+namespace {
+
+// Whether node, which must lie in [first, last], is a page slot rather than the end of the table.
+bool is_page_slot(const mapfile::pointer* node, const mapfile::pointer* first, const mapfile::pointer* last)
+{
+    assert(node >= first);
+    assert(node <= last);
+    return node != last;
+}
+
+} // namespace
+
 void mapfile::lock(pointer* node) const
 {
-    assert(node >= _first);
-    assert(node <= _last);
-    if (node == _last)
+    if (!is_page_slot(node, _first, _last))
         return;
     page_buffer* page = *node;
     if (page == nullptr) {
@@ -179,9 +189,7 @@ void mapfile::lock(pointer* node) const
 
 void mapfile::unlock(pointer* node) const
 {
-    assert(node >= _first);
-    assert(node <= _last);
-    if (node == _last)
+    if (!is_page_slot(node, _first, _last))
         return;
     page_buffer* page = *node;
     assert(page != nullptr);
@@ -321,32 +329,21 @@ bool iswild(const char* mask, const char* name)
 }
 
 // ---------------------------------------------------------------------------------------------
-// file_iterator and directory_iterator share their layout and logic; only the entries they keep
-// differ.
+// The wildcard iterators.
 
 namespace {
 
-enum class wanted_kind { files, directories };
-
-bool wanted(wanted_kind kind, const _fi_find_data& data)
+bool wanted(wildcard_entries kept, const _fi_find_data& data)
 {
     const bool is_dir = (data.dwFileAttributes & 1u) != 0;
-    if (kind == wanted_kind::files)
+    switch (kept) {
+    case wildcard_entries::files:
         return !is_dir;
-    return is_dir && std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0;
-}
-
-// The fields of either iterator, worked on in place.
-struct iterator_fields {
-    char*& root;
-    char*& path;
-    char*& ptr;
-    file_iterator_ref*& ref;
-};
-
-std::size_t space_left(const iterator_fields& f)
-{
-    return _fi_max_path - static_cast<std::size_t>(f.ptr - f.path);
+    case wildcard_entries::directories:
+        return is_dir && std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0;
+    }
+    assert(!"a wildcard_entries value");
+    return false;
 }
 
 void release(file_iterator_ref* ref)
@@ -357,39 +354,45 @@ void release(file_iterator_ref* ref)
     }
 }
 
-void construct_end(iterator_fields f)
+// Reads on to the next kept entry and writes its name at name, inside the _fi_max_path
+// characters of path; at the end of the directory closes the search and empties path.
+void advance(file_iterator_ref* ref, char* path, char*& name, wildcard_entries kept)
 {
-    std::unique_ptr<char[]> root(new char[_fi_max_path]);
-    std::unique_ptr<char[]> path(new char[_fi_max_path]);
-    f.ref = new file_iterator_ref;
-    f.ref->hf = nullptr;
-    f.ref->count = 1;
-    root[0] = path[0] = '\0';
-    f.root = root.release();
-    f.path = path.release();
-    f.ptr = f.path;
-}
-
-void advance(iterator_fields f, wanted_kind kind)
-{
-    file_iterator_ref* ref = f.ref;
     if (ref->hf == nullptr)
         return;
     for (;;) {
         if (!_fi_FindNextFile(ref->hf, &ref->_data)) {
             _fi_FindClose(ref->hf);
             ref->hf = nullptr;
-            f.path[0] = '\0';
-            f.ptr = f.path;
+            path[0] = '\0';
+            name = path;
             return;
         }
-        if (wanted(kind, ref->_data))
+        if (wanted(kept, ref->_data))
             break;
     }
-    overflow_error_if_not_zero(strcpy_s(f.ptr, space_left(f), ref->_data.cFileName));
+    const std::size_t space_left = _fi_max_path - static_cast<std::size_t>(name - path);
+    overflow_error_if_not_zero(strcpy_s(name, space_left, ref->_data.cFileName));
 }
 
-void construct(iterator_fields f, const char* wildcard, wanted_kind kind)
+} // namespace
+
+template <class Derived, wildcard_entries kept>
+wildcard_iterator<Derived, kept>::wildcard_iterator()
+{
+    std::unique_ptr<char[]> root(new char[_fi_max_path]);
+    std::unique_ptr<char[]> path(new char[_fi_max_path]);
+    ref = new file_iterator_ref;
+    ref->hf = nullptr;
+    ref->count = 1;
+    root[0] = path[0] = '\0';
+    _root = root.release();
+    _path = path.release();
+    ptr = _path;
+}
+
+template <class Derived, wildcard_entries kept>
+wildcard_iterator<Derived, kept>::wildcard_iterator(const char* wildcard)
 {
     std::unique_ptr<char[]> root(new char[_fi_max_path]);
     std::unique_ptr<char[]> path(new char[_fi_max_path]);
@@ -405,129 +408,76 @@ void construct(iterator_fields f, const char* wildcard, wanted_kind kind)
             overflow_error_if_not_zero(strcpy_s(path.get(), _fi_max_path, "."));
         overflow_error_if_not_zero(strcat_s(path.get(), _fi_max_path, _fi_sep));
     }
-    std::unique_ptr<file_iterator_ref> ref(new file_iterator_ref);
-    ref->hf = nullptr;
-    ref->count = 1;
+    std::unique_ptr<file_iterator_ref> search(new file_iterator_ref);
+    search->hf = nullptr;
+    search->count = 1;
     char* name = path.get() + std::strlen(path.get());
 
-    ref->hf = _fi_FindFirstFile(wildcard, &ref->_data);
+    search->hf = _fi_FindFirstFile(wildcard, &search->_data);
     try {
-        if (ref->hf == nullptr) {
+        if (search->hf == nullptr) {
             path[0] = '\0';
             name = path.get();
         } else {
             overflow_error_if_not_zero(strcpy_s(name, _fi_max_path - static_cast<std::size_t>(name - path.get()),
-                                                ref->_data.cFileName));
-            if (!wanted(kind, ref->_data)) {
-                char* path_p = path.get();
-                char* root_p = root.get();
-                file_iterator_ref* ref_p = ref.get();
-                advance(iterator_fields{root_p, path_p, name, ref_p}, kind);
-            }
+                                                search->_data.cFileName));
+            if (!wanted(kept, search->_data))
+                advance(search.get(), path.get(), name, kept);
         }
     } catch (...) {
-        _fi_FindClose(ref->hf);
+        _fi_FindClose(search->hf);
         throw;
     }
-    f.root = root.release();
-    f.path = path.release();
-    f.ptr = name;
-    f.ref = ref.release();
+    _root = root.release();
+    _path = path.release();
+    ptr = name;
+    ref = search.release();
 }
 
-void copy_construct(iterator_fields f, const char* root, const char* path, const char* ptr,
-                    file_iterator_ref* ref)
+template <class Derived, wildcard_entries kept>
+wildcard_iterator<Derived, kept>::wildcard_iterator(const wildcard_iterator& other)
 {
-    std::unique_ptr<char[]> new_root(new char[_fi_max_path]);
-    std::unique_ptr<char[]> new_path(new char[_fi_max_path]);
-    overflow_error_if_not_zero(strcpy_s(new_root.get(), _fi_max_path, root));
-    overflow_error_if_not_zero(strcpy_s(new_path.get(), _fi_max_path, path));
-    f.root = new_root.release();
-    f.path = new_path.release();
-    f.ptr = f.path + (ptr - path);
-    f.ref = ref;
+    std::unique_ptr<char[]> root(new char[_fi_max_path]);
+    std::unique_ptr<char[]> path(new char[_fi_max_path]);
+    overflow_error_if_not_zero(strcpy_s(root.get(), _fi_max_path, other._root));
+    overflow_error_if_not_zero(strcpy_s(path.get(), _fi_max_path, other._path));
+    _root = root.release();
+    _path = path.release();
+    ptr = _path + (other.ptr - other._path);
+    ref = other.ref;
     ++ref->count;
 }
 
-void assign(iterator_fields f, const char* root, const char* path, const char* ptr,
-            file_iterator_ref* ref)
+template <class Derived, wildcard_entries kept>
+wildcard_iterator<Derived, kept>& wildcard_iterator<Derived, kept>::operator=(const wildcard_iterator& other)
 {
-    if (f.path == path)
-        return;
-    overflow_error_if_not_zero(strcpy_s(f.root, _fi_max_path, root));
-    overflow_error_if_not_zero(strcpy_s(f.path, _fi_max_path, path));
-    f.ptr = f.path + (ptr - path);
-    ++ref->count;
-    release(f.ref);
-    f.ref = ref;
-}
-
-void destroy(iterator_fields f)
-{
-    delete[] f.root;
-    delete[] f.path;
-    release(f.ref);
-}
-
-} // namespace
-
-file_iterator::file_iterator() { construct_end({_root, _path, ptr, ref}); }
-
-file_iterator::file_iterator(const char* wildcard)
-{
-    construct({_root, _path, ptr, ref}, wildcard, wanted_kind::files);
-}
-
-file_iterator::file_iterator(const file_iterator& other)
-{
-    copy_construct({_root, _path, ptr, ref}, other._root, other._path, other.ptr, other.ref);
-}
-
-file_iterator& file_iterator::operator=(const file_iterator& other)
-{
-    assign({_root, _path, ptr, ref}, other._root, other._path, other.ptr, other.ref);
+    if (_path == other._path)
+        return *this;
+    overflow_error_if_not_zero(strcpy_s(_root, _fi_max_path, other._root));
+    overflow_error_if_not_zero(strcpy_s(_path, _fi_max_path, other._path));
+    ptr = _path + (other.ptr - other._path);
+    ++other.ref->count;
+    release(ref);
+    ref = other.ref;
     return *this;
 }
 
-file_iterator::~file_iterator() { destroy({_root, _path, ptr, ref}); }
-
-file_iterator file_iterator::operator++(int)
+template <class Derived, wildcard_entries kept>
+wildcard_iterator<Derived, kept>::~wildcard_iterator()
 {
-    file_iterator old(*this);
-    next();
-    return old;
+    delete[] _root;
+    delete[] _path;
+    release(ref);
 }
 
-void file_iterator::next() { advance({_root, _path, ptr, ref}, wanted_kind::files); }
-
-directory_iterator::directory_iterator() { construct_end({_root, _path, ptr, ref}); }
-
-directory_iterator::directory_iterator(const char* wildcard)
+template <class Derived, wildcard_entries kept>
+void wildcard_iterator<Derived, kept>::next()
 {
-    construct({_root, _path, ptr, ref}, wildcard, wanted_kind::directories);
+    advance(ref, _path, ptr, kept);
 }
 
-directory_iterator::directory_iterator(const directory_iterator& other)
-{
-    copy_construct({_root, _path, ptr, ref}, other._root, other._path, other.ptr, other.ref);
-}
-
-directory_iterator& directory_iterator::operator=(const directory_iterator& other)
-{
-    assign({_root, _path, ptr, ref}, other._root, other._path, other.ptr, other.ref);
-    return *this;
-}
-
-directory_iterator::~directory_iterator() { destroy({_root, _path, ptr, ref}); }
-
-directory_iterator directory_iterator::operator++(int)
-{
-    directory_iterator old(*this);
-    next();
-    return old;
-}
-
-void directory_iterator::next() { advance({_root, _path, ptr, ref}, wanted_kind::directories); }
+template class wildcard_iterator<file_iterator, wildcard_entries::files>;
+template class wildcard_iterator<directory_iterator, wildcard_entries::directories>;
 
 } // namespace re_detail
 } // namespace tavix

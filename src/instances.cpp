@@ -3,6 +3,7 @@
 // traits, instantiated once here so that programs using regex link it instead of compiling it.
 // Holds no code of its own.
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/mapfile_matcher.hpp>
 #include <tavix/regex/v4/perl_matcher.hpp>
 #include <tavix/regex/v4/regex_search.hpp>
 #include <tavix/regex/v4/regex_iterator.hpp>

@@ -7,6 +7,7 @@
 #include <tavix/cregex.hpp>
 #include <tavix/regex.hpp>
 #include <tavix/regex/v4/fileiter.hpp>
+#include <tavix/regex/v4/mapfile_matcher.hpp>
 
 #include "file_test_support.hpp"
 

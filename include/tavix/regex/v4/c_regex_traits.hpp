@@ -7,18 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cwchar>
-#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp>
 
 namespace tavix {
-
-template <class charT>
-struct c_regex_traits;
-
 namespace re_detail {
 
 // Class bits of c_regex_traits, each tested with one C classification function.
@@ -68,56 +63,45 @@ struct c_regex_traits_masks {
 
 struct c_regex_traits_locale {};
 
-template <>
-struct TAVIX_REGEX_DECL c_regex_traits<char> : public re_detail::c_regex_traits_masks {
-    typedef char char_type;
+// Written once for both character types; the library compiles the two variants, char and
+// wchar_t, and no other type is offered. The C library functions behind each member are the
+// narrow ones (strxfrm, isalpha, tolower, strtol, ...) for char and the wide ones (wcsxfrm,
+// iswalpha, towlower, wcstol, ...) for wchar_t.
+template <class charT>
+struct c_regex_traits : public re_detail::c_regex_traits_masks {
+    static_assert(std::is_same<charT, char>::value || std::is_same<charT, wchar_t>::value,
+                  "c_regex_traits is built for char and wchar_t only");
+
+    typedef charT char_type;
     typedef std::size_t size_type;
-    typedef std::string string_type;
+    typedef std::basic_string<charT> string_type;
     typedef c_regex_traits_locale locale_type;
 
-    static size_type length(const char_type* p) { return std::strlen(p); }
+    static size_type length(const char_type* p) { return std::char_traits<charT>::length(p); }
 
-    static char translate(char c) { return c; }
-    static char translate_nocase(char c) { return re_detail::global_lower(c); }
-    static char translate(char c, bool icase) { return icase ? translate_nocase(c) : c; }
+    static charT translate(charT c) { return c; }
+    static charT translate_nocase(charT c) { return re_detail::global_lower(c); }
+    static charT translate(charT c, bool icase) { return icase ? translate_nocase(c) : c; }
 
-    // strxfrm's key of the range (up to its first NUL, since the C library sees a C string).
-    static string_type transform(const char* p1, const char* p2);
+    // The C library's sort key of the range (up to its first NUL, since the C library sees a C
+    // string).
+    static string_type transform(const charT* p1, const charT* p2);
     // Never empty: a key with no primary part becomes one NUL character.
-    static string_type transform_primary(const char* p1, const char* p2);
-    static char_class_type lookup_classname(const char* p1, const char* p2);
-    static string_type lookup_collatename(const char* p1, const char* p2);
-    static bool isctype(char c, char_class_type mask);
+    static string_type transform_primary(const charT* p1, const charT* p2);
+    static char_class_type lookup_classname(const charT* p1, const charT* p2);
+    static string_type lookup_collatename(const charT* p1, const charT* p2);
+    // Tests the bits of mask in their order, each with its C classification function; the
+    // unicode bit holds for wide characters of 256 and above and never for char.
+    static bool isctype(charT c, char_class_type mask);
     // The value of the digit c in radix, or -1.
-    static int value(char c, int radix);
+    static int value(charT c, int radix);
 
     locale_type imbue(locale_type l) { return l; }
     locale_type getloc() const { return locale_type(); }
 };
 
-template <>
-struct TAVIX_REGEX_DECL c_regex_traits<wchar_t> : public re_detail::c_regex_traits_masks {
-    typedef wchar_t char_type;
-    typedef std::size_t size_type;
-    typedef std::wstring string_type;
-    typedef c_regex_traits_locale locale_type;
-
-    static size_type length(const char_type* p) { return std::wcslen(p); }
-
-    static wchar_t translate(wchar_t c) { return c; }
-    static wchar_t translate_nocase(wchar_t c) { return re_detail::global_lower(c); }
-    static wchar_t translate(wchar_t c, bool icase) { return icase ? translate_nocase(c) : c; }
-
-    static string_type transform(const wchar_t* p1, const wchar_t* p2);
-    static string_type transform_primary(const wchar_t* p1, const wchar_t* p2);
-    static char_class_type lookup_classname(const wchar_t* p1, const wchar_t* p2);
-    static string_type lookup_collatename(const wchar_t* p1, const wchar_t* p2);
-    static bool isctype(wchar_t c, char_class_type mask);
-    static int value(wchar_t c, int radix);
-
-    locale_type imbue(locale_type l) { return l; }
-    locale_type getloc() const { return locale_type(); }
-};
+extern template struct TAVIX_REGEX_DECL c_regex_traits<char>;
+extern template struct TAVIX_REGEX_DECL c_regex_traits<wchar_t>;
 
 } // namespace tavix
 

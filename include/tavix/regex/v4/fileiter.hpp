@@ -336,11 +336,20 @@ struct file_iterator_ref {
     long count;          // iterator copies sharing this state
 };
 
-// Input iterator over the entries of a wildcard's directory that do not open as directories,
-// yielding the full path of each ("dir/name", "./name" for a wildcard without a directory,
-// "/name" in the root directory). Every path lives in a buffer of _fi_max_path characters; one
-// that does not fit throws std::overflow_error "String buffer too small".
-class TAVIX_REGEX_DECL file_iterator {
+// Which entries of a directory a wildcard iterator yields.
+enum class wildcard_entries {
+    files,      // everything that does not open as a directory
+    directories // the sub-directories, never "." or ".."
+};
+
+// The state, search and operators of file_iterator and directory_iterator, which differ only in
+// the entries they keep. An input iterator yielding the full path of each kept entry
+// ("dir/name", "./name" for a wildcard without a directory, "/name" in the root directory).
+// Every path lives in a buffer of _fi_max_path characters; one that does not fit throws
+// std::overflow_error "String buffer too small". Derived is the iterator class itself, so that
+// steps and comparisons keep its type.
+template <class Derived, wildcard_entries kept>
+class TAVIX_REGEX_DECL wildcard_iterator {
 public:
     typedef std::input_iterator_tag iterator_category;
     typedef const char* value_type;
@@ -348,85 +357,67 @@ public:
     typedef const char** pointer;
     typedef const char* reference;
 
-    file_iterator(); // the end iterator
-    explicit file_iterator(const char* wildcard);
-    file_iterator(const file_iterator& other);
-    file_iterator& operator=(const file_iterator& other);
-    ~file_iterator();
+    wildcard_iterator(); // the end iterator
+    explicit wildcard_iterator(const char* wildcard);
+    wildcard_iterator(const wildcard_iterator& other);
+    wildcard_iterator& operator=(const wildcard_iterator& other);
+    ~wildcard_iterator();
 
     const char* operator*() const { return _path; }
     const char* path() const { return _path; }
-    // The directory part of the wildcard as given: "" when it has none, "/" for the root.
-    const char* root() const { return _root; }
 
-    file_iterator& operator++()
+    Derived& operator++()
     {
         next();
-        return *this;
+        return static_cast<Derived&>(*this);
     }
-    file_iterator operator++(int);
+    Derived operator++(int)
+    {
+        Derived old(static_cast<const Derived&>(*this));
+        next();
+        return old;
+    }
 
     // Equal exactly when both are at the end: an iterator not at the end equals nothing, not
     // even itself.
-    friend bool operator==(const file_iterator& a, const file_iterator& b)
+    friend bool operator==(const Derived& a, const Derived& b)
     {
         return a.ref->hf == nullptr && b.ref->hf == nullptr;
     }
-    friend bool operator!=(const file_iterator& a, const file_iterator& b) { return !(a == b); }
+    friend bool operator!=(const Derived& a, const Derived& b) { return !(a == b); }
+
+protected:
+    char* _root; // _fi_max_path characters: directory part of the wildcard
+    char* _path; // _fi_max_path characters: full path of the current entry, "" at the end
 
 private:
     void next();
 
-    char* _root;            // _fi_max_path characters: directory part of the wildcard
-    char* _path;            // _fi_max_path characters: full path of the current entry, "" at the end
     char* ptr;              // where the entry name starts inside _path
     file_iterator_ref* ref; // shared search state
 };
 
-// Input iterator over the sub-directories of a wildcard's directory, never "." or ".."; paths
-// and limits as for file_iterator.
-class TAVIX_REGEX_DECL directory_iterator {
+// The entries of a wildcard's directory that do not open as directories.
+class TAVIX_REGEX_DECL file_iterator : public wildcard_iterator<file_iterator, wildcard_entries::files> {
 public:
-    typedef std::input_iterator_tag iterator_category;
-    typedef const char* value_type;
-    typedef std::ptrdiff_t difference_type;
-    typedef const char** pointer;
-    typedef const char* reference;
+    using wildcard_iterator::wildcard_iterator;
 
-    directory_iterator(); // the end iterator
-    explicit directory_iterator(const char* wildcard);
-    directory_iterator(const directory_iterator& other);
-    directory_iterator& operator=(const directory_iterator& other);
-    ~directory_iterator();
-
-    const char* operator*() const { return _path; }
-    const char* path() const { return _path; }
-    static const char* separator() { return _fi_sep; }
-
-    directory_iterator& operator++()
-    {
-        next();
-        return *this;
-    }
-    directory_iterator operator++(int);
-
-    friend bool operator==(const directory_iterator& a, const directory_iterator& b)
-    {
-        return a.ref->hf == nullptr && b.ref->hf == nullptr;
-    }
-    friend bool operator!=(const directory_iterator& a, const directory_iterator& b)
-    {
-        return !(a == b);
-    }
-
-private:
-    void next();
-
-    char* _root;
-    char* _path;
-    char* ptr;
-    file_iterator_ref* ref;
+    // The directory part of the wildcard as given: "" when it has none, "/" for the root.
+    const char* root() const { return _root; }
 };
+
+// The sub-directories of a wildcard's directory, never "." or "..".
+class TAVIX_REGEX_DECL directory_iterator
+    : public wildcard_iterator<directory_iterator, wildcard_entries::directories> {
+public:
+    using wildcard_iterator::wildcard_iterator;
+
+    static const char* separator() { return _fi_sep; }
+};
+
+// Both compiled once, into the library.
+extern template class wildcard_iterator<file_iterator, wildcard_entries::files>;
+extern template class wildcard_iterator<directory_iterator, wildcard_entries::directories>;
 
 } // namespace re_detail
 } // namespace tavix

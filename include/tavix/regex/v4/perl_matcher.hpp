@@ -471,8 +471,6 @@ private:
 
 #include <string> // std::string and std::wstring iterators of the ready-built matchers
 
-#include <tavix/regex/v4/fileiter.hpp> // mapfile_iterator, the paged file text of a ready-built matcher
-
 namespace tavix {
 namespace re_detail {
 
@@ -485,14 +483,9 @@ extern template class TAVIX_REGEX_DECL
 extern template class TAVIX_REGEX_DECL perl_matcher<std::wstring::const_iterator,
                                                     std::allocator<sub_match<std::wstring::const_iterator>>,
                                                     regex_traits<wchar_t>>;
-extern template class TAVIX_REGEX_DECL
-    perl_matcher<mapfile_iterator, std::allocator<sub_match<mapfile_iterator>>, regex_traits<char>>;
+// The matcher over paged file text is declared with the file layer, in mapfile_matcher.hpp.
 
 } // namespace re_detail
-
-// The results over paged file text, ready-built with its matcher.
-extern template class TAVIX_REGEX_DECL match_results<re_detail::mapfile_iterator>;
-
 } // namespace tavix
 
 #endif
