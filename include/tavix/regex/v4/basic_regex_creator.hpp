@@ -24,6 +24,17 @@
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/states.hpp>
 
+// The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
+// parse_perl_extension. Routines that only those call but that do not recurse themselves (the
+// parser's leaves and the creator operations it builds with) are kept out of line, so that their
+// locals (sets, strings, the number stream of the traits' toi) take stack only while they run,
+// not once per nesting level.
+#if defined(__GNUC__)
+#define TAVIX_REGEX_PARSER_LEAF __attribute__((noinline))
+#else
+#define TAVIX_REGEX_PARSER_LEAF
+#endif
+
 namespace tavix {
 namespace re_detail {
 
@@ -154,37 +165,37 @@ protected:
     }
     // Appends a state of a brace kind (startmark, endmark, backref, assert_backref, backstep)
     // with its index; returns its offset.
-    std::ptrdiff_t append_brace(syntax_element_type t, int index);
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_brace(syntax_element_type t, int index);
     void set_brace_index(std::ptrdiff_t brace, int index);
     // Appends the endmark of group index; a capturing group (1 to 31) may be referred back to
     // from now on. Returns the endmark's offset.
-    std::ptrdiff_t close_group(int index);
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t close_group(int index);
     bool group_has_closed(int index) const
     {
         return index > 0 && index < 32 && (m_backrefs & (1u << (index - 1))) != 0;
     }
-    void append_toggle_case(bool icase);
+    TAVIX_REGEX_PARSER_LEAF void append_toggle_case(bool icase);
     // Appends a jump whose target link_jump_to_end sets later; returns its offset.
-    std::ptrdiff_t append_jump();
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_jump();
     // Aligns the storage and points the jump at offset to its end.
-    void link_jump_to_end(std::ptrdiff_t jump);
+    TAVIX_REGEX_PARSER_LEAF void link_jump_to_end(std::ptrdiff_t jump);
     // Ends the alternative that starts at alt_start: appends its closing jump, then inserts an
     // alt at alt_start that leads past the jump, to the next alternative. Everything from
     // alt_start on moves by the alt's size. Returns the jump's offset after the move; its
     // target is set when the alternation closes.
-    std::ptrdiff_t insert_alternative(std::ptrdiff_t alt_start);
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t insert_alternative(std::ptrdiff_t alt_start);
     // Inserts an alt at offset that leads to the end of the storage: an empty last branch.
     // Everything from offset on moves by the alt's size.
-    void insert_empty_alternative(std::ptrdiff_t offset);
+    TAVIX_REGEX_PARSER_LEAF void insert_empty_alternative(std::ptrdiff_t offset);
     // The number of branches of the alternation that starts at offset (1 when no alt is there).
-    std::size_t count_alternatives(std::ptrdiff_t offset) const;
+    TAVIX_REGEX_PARSER_LEAF std::size_t count_alternatives(std::ptrdiff_t offset) const;
     // Shortens the last state, a literal of two or more characters, by its last character and
     // appends that character as a literal of its own; returns the new literal's offset.
-    std::ptrdiff_t split_last_character();
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t split_last_character();
     // Makes the states from offset to the end the body of a repeat: inserts the rep there,
     // appends the jump back to it and links the rep past that jump. Everything from offset on
     // moves by the rep's size.
-    void insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max, bool greedy);
+    TAVIX_REGEX_PARSER_LEAF void insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max, bool greedy);
     // Drops every state appended so far: a failed compile keeps no part of a program.
     void discard_program()
     {

@@ -25,16 +25,6 @@
 #include <tavix/regex/v4/states.hpp>
 #include <tavix/regex/v4/syntax_type.hpp>
 
-// The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
-// parse_perl_extension. Routines that only those call but that do not recurse themselves are kept
-// out of line, so that their locals (sets, strings, the number stream of the traits' toi) take
-// stack only while they run, not once per nesting level.
-#if defined(__GNUC__)
-#define TAVIX_REGEX_PARSER_LEAF __attribute__((noinline))
-#else
-#define TAVIX_REGEX_PARSER_LEAF
-#endif
-
 namespace tavix {
 namespace re_detail {
 
