@@ -2,8 +2,9 @@
 // basic_regex_creator: the writing side of the compiler. It appends and inserts state records in
 // the raw storage of a regex_data, merges literal runs, turns parsed bracket expressions into
 // 256-entry tables or long sets, and finally links the program and runs every analysis (start
-// maps, repeat ids and kinds, look-behind widths, restart type, leading repeat). It never reads
-// pattern text; the parser derived from it does that.
+// maps, repeat ids and kinds, look-behind widths, restart type, leading repeat). It alone writes
+// the storage and links states; the parser derived from it reads the pattern, calls its
+// operations and keeps only the offsets they hand out.
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
