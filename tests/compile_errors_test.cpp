@@ -203,8 +203,8 @@ TEST_P(compile_errors_test, no_throw_records_the_status)
 INSTANTIATE_TEST_SUITE_P(table, compile_errors_test, ::testing::ValuesIn(error_cases));
 
 // A set refused after its own members made the program storage move, under no_throw, inside a
-// group that closes a case change: the parse goes on after the failure and appends the closing
-// toggle after the set. Every member count up to a few storage doublings is tried, so that the
+// group that closes a case change: a parse that went on after the failure would append the
+// closing toggle after the set. Every member count up to a few storage doublings is tried, so that the
 // move happens for each width and set kind (the narrow set is a long one for its digraph).
 template <class charT>
 void refused_set_after_growth_keeps_the_status(const std::basic_string<charT>& digraph)

@@ -5,6 +5,8 @@
 #ifndef TAVIX_TESTS_COMPILE_SUPPORT_HPP
 #define TAVIX_TESTS_COMPILE_SUPPORT_HPP
 
+#include <gtest/gtest.h>
+
 #include <tavix/regex.hpp>
 #include <tavix/regex/v4/program_dump.hpp>
 
@@ -80,16 +82,21 @@ std::string header(const tavix::basic_regex<charT>& e)
     return header_of(tavix::re_detail::dump_program(e.get_data()));
 }
 
-// Compiles and returns (code, position), or (0, -1) when the pattern compiles.
+// Compiles and returns (code, position), or (0, -1) when the pattern compiles. The same compile
+// under no_throw must record that code as its status, so every error table checks both modes.
 template <class charT>
 std::pair<int, long> compile_error(const std::basic_string<charT>& pattern, tavix::regex_constants::syntax_option_type f)
 {
+    std::pair<int, long> thrown(0, -1);
     try {
         tavix::basic_regex<charT> e(pattern, f);
-        return {0, -1};
     } catch (const tavix::regex_error& x) {
-        return {x.code(), static_cast<long>(x.position())};
+        thrown = {x.code(), static_cast<long>(x.position())};
     }
+    tavix::basic_regex<charT> quiet;
+    quiet.assign(pattern, f | tavix::regex_constants::no_throw);
+    EXPECT_EQ(quiet.status(), thrown.first) << "the no_throw status differs from the thrown code";
+    return thrown;
 }
 
 } // namespace compile_support

@@ -2,7 +2,8 @@
 // Fuzz target: compiles arbitrary bytes as a pattern, narrow and wide, under arbitrary syntax
 // options. A compile either succeeds or reports a regex_error with a code and an in-range
 // position; it never crashes, never throws anything else, and a failed recompile never disturbs
-// the expression it was assigned to. Input: 4 bytes of options, then the pattern.
+// the expression it was assigned to; the same compile in the other mode (with or without
+// no_throw) reaches the same code. Input: 4 bytes of options, then the pattern.
 #include <tavix/regex.hpp>
 
 #include "fuzz_input.hpp"
@@ -76,6 +77,15 @@ outcome compile_one(const std::basic_string<charT>& pattern, std::uint32_t optio
     return r;
 }
 
+// The status the compile leaves when errors are recorded instead of thrown.
+template <class charT>
+int no_throw_status(const std::basic_string<charT>& pattern, std::uint32_t options)
+{
+    tavix::basic_regex<charT> e;
+    e.assign(pattern.data(), pattern.data() + pattern.size(), options | tavix::regex_constants::no_throw);
+    return e.status();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -88,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     outcome narrow = compile_one<char>(pattern, options);
     outcome wide = compile_one<wchar_t>(tavix_fuzz::widen(pattern), options);
+    if (narrow.code != no_throw_status(pattern, options)
+        || wide.code != no_throw_status(tavix_fuzz::widen(pattern), options))
+        fail("the no_throw status differs from the thrown code");
 
     // Plain ASCII means the same thing to both character types in the classic locale, except
     // that only wide characters can hold escapes for code points above 255, so where such an

@@ -2,8 +2,9 @@
 // basic_regex_creator: the writing side of the compiler. It appends and inserts state records in
 // the raw storage of a regex_data, merges literal runs, turns parsed bracket expressions into
 // 256-entry tables or long sets, and finally links the program and runs every analysis (start
-// maps, repeat ids and kinds, look-behind widths, restart type, leading repeat). It never reads
-// pattern text; the parser derived from it does that.
+// maps, repeat ids and kinds, look-behind widths, restart type, leading repeat). It alone writes
+// the storage and links states; the parser derived from it reads the pattern, calls its
+// operations and keeps only the offsets they hand out.
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
@@ -23,6 +24,17 @@
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/states.hpp>
+
+// The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
+// parse_perl_extension. Routines that only those call but that do not recurse themselves (the
+// parser's leaves and the creator operations it builds with) are kept out of line, so that their
+// locals (sets, strings, the number stream of the traits' toi) take stack only while they run,
+// not once per nesting level.
+#if defined(__GNUC__)
+#define TAVIX_REGEX_PARSER_LEAF __attribute__((noinline))
+#else
+#define TAVIX_REGEX_PARSER_LEAF
+#endif
 
 namespace tavix {
 namespace re_detail {
@@ -139,6 +151,58 @@ public:
 
 protected:
     void init(flag_type f) { flags(f); }
+
+    // The operations the parser builds the program with. It keeps offsets, never pointers: an
+    // offset names the start of a state and stays valid until a state is inserted at or before
+    // it, which only the insertions below do (each says what it moves).
+
+    // Aligns the storage and returns its size: the offset the next appended state will have,
+    // where a group's body or an alternative starts.
+    std::ptrdiff_t align_end();
+    std::ptrdiff_t last_state_offset() const
+    {
+        assert(m_last_state != nullptr);
+        return getoffset(m_last_state);
+    }
+    // Appends a state of a brace kind (startmark, endmark, backref, assert_backref, backstep)
+    // with its index; returns its offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_brace(syntax_element_type t, int index);
+    void set_brace_index(std::ptrdiff_t brace, int index);
+    // Appends the endmark of group index; a capturing group (1 to 31) may be referred back to
+    // from now on. Returns the endmark's offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t close_group(int index);
+    bool group_has_closed(int index) const
+    {
+        return index > 0 && index < 32 && (m_backrefs & (1u << (index - 1))) != 0;
+    }
+    TAVIX_REGEX_PARSER_LEAF void append_toggle_case(bool icase);
+    // Appends a jump whose target link_jump_to_end sets later; returns its offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_jump();
+    // Aligns the storage and points the jump at offset to its end.
+    TAVIX_REGEX_PARSER_LEAF void link_jump_to_end(std::ptrdiff_t jump);
+    // Ends the alternative that starts at alt_start: appends its closing jump, then inserts an
+    // alt at alt_start that leads past the jump, to the next alternative. Everything from
+    // alt_start on moves by the alt's size. Returns the jump's offset after the move; its
+    // target is set when the alternation closes.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t insert_alternative(std::ptrdiff_t alt_start);
+    // Inserts an alt at offset that leads to the end of the storage: an empty last branch.
+    // Everything from offset on moves by the alt's size.
+    TAVIX_REGEX_PARSER_LEAF void insert_empty_alternative(std::ptrdiff_t offset);
+    // The number of branches of the alternation that starts at offset (1 when no alt is there).
+    TAVIX_REGEX_PARSER_LEAF std::size_t count_alternatives(std::ptrdiff_t offset) const;
+    // Shortens the last state, a literal of two or more characters, by its last character and
+    // appends that character as a literal of its own; returns the new literal's offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t split_last_character();
+    // Makes the states from offset to the end the body of a repeat: inserts the rep there,
+    // appends the jump back to it and links the rep past that jump. Everything from offset on
+    // moves by the rep's size.
+    TAVIX_REGEX_PARSER_LEAF void insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max, bool greedy);
+    // Drops every state appended so far: a failed compile keeps no part of a program.
+    void discard_program()
+    {
+        m_pdata->m_data.clear();
+        m_last_state = nullptr;
+    }
 
     std::ptrdiff_t getoffset(const void* addr) const
     {
@@ -286,6 +350,115 @@ re_syntax_base* basic_regex_creator<charT, traits>::insert_state(std::ptrdiff_t 
 }
 
 template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::align_end()
+{
+    m_pdata->m_data.align();
+    return std::ptrdiff_t(m_pdata->m_data.size());
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::append_brace(syntax_element_type t, int index)
+{
+    re_brace* brace = static_cast<re_brace*>(append_state(t, sizeof(re_brace)));
+    brace->index = index;
+    return getoffset(brace);
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::set_brace_index(std::ptrdiff_t brace, int index)
+{
+    static_cast<re_brace*>(getaddress(brace))->index = index;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::close_group(int index)
+{
+    const std::ptrdiff_t endmark = append_brace(syntax_element_endmark, index);
+    if (index > 0 && index < 32)
+        m_backrefs |= 1u << (index - 1);
+    return endmark;
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::append_toggle_case(bool icase)
+{
+    static_cast<re_case*>(append_state(syntax_element_toggle_case, sizeof(re_case)))->icase = icase;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::append_jump()
+{
+    return getoffset(append_state(syntax_element_jump, sizeof(re_jump)));
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::link_jump_to_end(std::ptrdiff_t jump)
+{
+    const std::ptrdiff_t end = align_end();
+    re_jump* jmp = static_cast<re_jump*>(getaddress(jump));
+    assert(jmp->type == syntax_element_jump);
+    jmp->alt.i = end - jump;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::insert_alternative(std::ptrdiff_t alt_start)
+{
+    const std::ptrdiff_t jump = append_jump();
+    re_alt* alt = static_cast<re_alt*>(insert_state(alt_start, syntax_element_alt, sizeof(re_alt)));
+    alt->alt.i = align_end() - alt_start;
+    return jump + std::ptrdiff_t(sizeof(re_alt));
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::insert_empty_alternative(std::ptrdiff_t offset)
+{
+    re_alt* alt = static_cast<re_alt*>(insert_state(offset, syntax_element_alt, sizeof(re_alt)));
+    alt->alt.i = align_end() - offset;
+}
+
+template <class charT, class traits>
+std::size_t basic_regex_creator<charT, traits>::count_alternatives(std::ptrdiff_t offset) const
+{
+    assert(offset >= 0 && std::size_t(offset) < m_pdata->m_data.size());
+    std::size_t branches = 1;
+    // Each alt leads forward to the start of the next branch, where the next alt (if any) is.
+    while (getaddress(offset)->type == syntax_element_alt) {
+        ++branches;
+        offset += static_cast<const re_alt*>(getaddress(offset))->alt.i;
+    }
+    return branches;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::split_last_character()
+{
+    assert(m_last_state != nullptr && m_last_state->type == syntax_element_literal);
+    re_literal* lit = static_cast<re_literal*>(m_last_state);
+    assert(lit->length > 1);
+    const charT c = reinterpret_cast<charT*>(lit + 1)[lit->length - 1];
+    --(lit->length);
+    lit = static_cast<re_literal*>(append_state(syntax_element_literal, sizeof(re_literal) + sizeof(charT)));
+    lit->length = 1;
+    *reinterpret_cast<charT*>(lit + 1) = c;
+    return getoffset(lit);
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max,
+                                                       bool greedy)
+{
+    re_repeat* rep = static_cast<re_repeat*>(insert_state(offset, syntax_element_rep, sizeof(re_repeat)));
+    rep->min = min;
+    rep->max = max;
+    rep->greedy = greedy;
+    rep->leading = false;
+    re_jump* jmp = static_cast<re_jump*>(append_state(syntax_element_jump, sizeof(re_jump)));
+    jmp->alt.i = offset - getoffset(jmp);
+    // The append may have moved the storage: the rep is found again by its offset.
+    static_cast<re_repeat*>(getaddress(offset))->alt.i = align_end() - offset;
+}
+
+template <class charT, class traits>
 re_literal* basic_regex_creator<charT, traits>::append_literal(charT c)
 {
     re_literal* result;
@@ -419,8 +592,7 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     result->singleton = !char_set.has_digraphs();
     // result is not used past this point: every extend below may move the storage. The last
     // state is re-derived from its offset on every way out (a refused range or key, a facet
-    // that throws), so that a parser that goes on after the failure never links through the
-    // block the storage left.
+    // that throws), so that it never points into the block the storage left.
     struct last_state_refresh {
         basic_regex_creator* self;
         std::ptrdiff_t offset;

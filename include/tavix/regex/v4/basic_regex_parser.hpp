@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// basic_regex_parser: reads a pattern construct by construct and drives the creator it derives
-// from. It classifies characters only through the traits object's syntax and escape roles (the
-// inline option letters are the one exception), keeps storage offsets rather than pointers, and
-// reports every error through fail() with a code and a pattern offset. It never recurses deeper
-// than TAVIX_REGEX_MAX_NESTING_DEPTH groups.
+// basic_regex_parser: reads a pattern construct by construct and builds the program through the
+// operations of the creator it derives from, holding only the storage offsets those hand out. It
+// classifies characters only through the traits object's syntax and escape roles (the inline
+// option letters are the one exception). The first error ends the parse: fail() throws
+// parse_failure, which parse() alone turns into regex_error or the no_throw status. It never
+// recurses deeper than TAVIX_REGEX_MAX_NESTING_DEPTH groups.
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_PARSER_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_PARSER_HPP
 
@@ -17,24 +18,22 @@
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex_creator.hpp>
+#include <tavix/regex/v4/control_escape.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator
 #include <tavix/regex/v4/states.hpp>
 #include <tavix/regex/v4/syntax_type.hpp>
 
-// The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
-// parse_perl_extension. Routines that only those call but that do not recurse themselves are kept
-// out of line, so that their locals (sets, strings, the number stream of the traits' toi) take
-// stack only while they run, not once per nesting level.
-#if defined(__GNUC__)
-#define TAVIX_REGEX_PARSER_LEAF __attribute__((noinline))
-#else
-#define TAVIX_REGEX_PARSER_LEAF
-#endif
-
 namespace tavix {
 namespace re_detail {
+
+// What fail() throws: the first error of a parse. Only parse() catches it, so no routine has to
+// unwind after an error, and nothing is appended once one has been found.
+struct parse_failure {
+    regex_constants::error_type code;
+    std::ptrdiff_t position; // in characters from the start of the pattern
+};
 
 template <class charT, class traits>
 class basic_regex_parser : public basic_regex_creator<charT, traits> {
@@ -47,9 +46,10 @@ public:
 
     explicit basic_regex_parser(regex_data<charT, traits>* data);
 
-    // The compile driver: parses [p1, p2) with options f and finishes the program.
+    // The compile driver: parses [p1, p2) with options f and finishes the program. A malformed
+    // pattern raises regex_error, or under no_throw leaves its code as the status and no states.
     void parse(const charT* p1, const charT* p2, unsigned f);
-    void fail(regex_constants::error_type error_code, std::ptrdiff_t position);
+    [[noreturn]] void fail(regex_constants::error_type error_code, std::ptrdiff_t position);
 
     bool parse_all();
     bool parse_extended();
@@ -58,7 +58,7 @@ public:
     bool parse_perl_extension();
     TAVIX_REGEX_PARSER_LEAF flag_type parse_options();
     TAVIX_REGEX_PARSER_LEAF bool parse_alt();
-    bool unwind_alts(std::ptrdiff_t last_paren_start);
+    void unwind_alts(std::ptrdiff_t last_paren_start);
     TAVIX_REGEX_PARSER_LEAF bool parse_repeat(std::size_t low = 0, std::size_t high = unbounded_repeat);
     TAVIX_REGEX_PARSER_LEAF bool parse_repeat_range(bool isbasic);
     TAVIX_REGEX_PARSER_LEAF bool parse_match_any();
@@ -109,12 +109,11 @@ private:
         return sizeof(charT) < sizeof(int) ? (1LL << (CHAR_BIT * sizeof(charT))) - 1
                                            : static_cast<long long>(INT_MAX);
     }
-    // Opens one nesting level; false (after failing with error_stack) when that is too deep.
-    bool enter_group(std::ptrdiff_t position);
-    TAVIX_REGEX_PARSER_LEAF bool append_class_set(m_type mask, bool negate);
-    bool parse_perl_group();
-    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_jump();
-    TAVIX_REGEX_PARSER_LEAF void mark_alt_point();
+    void parse_program(const charT* p1, const charT* p2, unsigned f);
+    // Opens one nesting level; fails with error_stack when that is too deep.
+    void enter_group(std::ptrdiff_t position);
+    TAVIX_REGEX_PARSER_LEAF void append_class_set(m_type mask, bool negate);
+    void parse_perl_group();
     static bool is_assert_kind(regex_constants::syntax_type t)
     {
         return t == regex_constants::syntax_equal || t == regex_constants::syntax_not;
@@ -152,13 +151,30 @@ basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>*
 template <class charT, class traits>
 void basic_regex_parser<charT, traits>::parse(const charT* p1, const charT* p2, unsigned l_flags)
 {
+    try {
+        parse_program(p1, p2, l_flags);
+    } catch (const parse_failure& failure) {
+        // An inline option group may have changed the options; the failed expression keeps the
+        // ones it was compiled with.
+        this->flags(l_flags);
+        this->discard_program();
+        this->m_pdata->m_status = failure.code;
+        if (l_flags & regex_constants::no_throw)
+            return;
+        const std::string message = this->m_traits.error_string(failure.code);
+        regex_error e(message, failure.code, failure.position);
+        e.raise();
+    }
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_program(const charT* p1, const charT* p2, unsigned l_flags)
+{
     this->init(l_flags);
     m_position = m_base = p1;
     m_end = p2;
-    if (p1 == p2) {
+    if (p1 == p2)
         fail(regex_constants::error_empty, 0);
-        return;
-    }
     switch (l_flags & regex_constants::syntax_group_mask) {
     case regex_constants::perl_group:
         m_parser_proc = &basic_regex_parser::parse_extended;
@@ -172,18 +188,14 @@ void basic_regex_parser<charT, traits>::parse(const charT* p1, const charT* p2, 
     default:
         // Basic and literal selected together name no syntax.
         fail(regex_constants::error_bad_pattern, 0);
-        return;
     }
-    bool result = parse_all();
+    // parse_all stops early only at a ")" that closes no group.
+    const bool result = parse_all();
     unwind_alts(-1);
     // An inline option group at top level may have changed the options.
     this->flags(l_flags);
-    if (!result) {
+    if (!result)
         fail(regex_constants::error_paren, offset());
-        return;
-    }
-    if (this->m_pdata->m_status)
-        return;
     this->m_pdata->m_mark_count = 1 + std::size_t(m_mark_count);
     this->finalize(p1, p2);
 }
@@ -191,14 +203,7 @@ void basic_regex_parser<charT, traits>::parse(const charT* p1, const charT* p2, 
 template <class charT, class traits>
 void basic_regex_parser<charT, traits>::fail(regex_constants::error_type error_code, std::ptrdiff_t position)
 {
-    if (0 == this->m_pdata->m_status)
-        this->m_pdata->m_status = error_code;
-    m_position = m_end; // every parse loop ends here
-    if (0 == (this->flags() & regex_constants::no_throw)) {
-        const std::string message = this->m_traits.error_string(error_code);
-        regex_error e(message, error_code, position);
-        e.raise();
-    }
+    throw parse_failure{error_code, position};
 }
 
 template <class charT, class traits>
@@ -233,10 +238,8 @@ bool basic_regex_parser<charT, traits>::parse_extended()
     case syntax_star:
     case syntax_plus:
     case syntax_question: {
-        if (m_position == m_base) {
+        if (m_position == m_base)
             fail(error_badrepeat, 0);
-            return false;
-        }
         const syntax_type t = syntax_of(*m_position);
         ++m_position;
         if (t == syntax_star)
@@ -265,7 +268,6 @@ bool basic_regex_parser<charT, traits>::parse_extended()
         return parse_repeat_range(false);
     case syntax_close_brace:
         fail(error_brace, offset());
-        return false;
     default:
         return parse_literal();
     }
@@ -299,14 +301,11 @@ bool basic_regex_parser<charT, traits>::parse_match_any()
 }
 
 template <class charT, class traits>
-bool basic_regex_parser<charT, traits>::enter_group(std::ptrdiff_t position)
+void basic_regex_parser<charT, traits>::enter_group(std::ptrdiff_t position)
 {
-    if (m_depth >= TAVIX_REGEX_MAX_NESTING_DEPTH) {
+    if (m_depth >= TAVIX_REGEX_MAX_NESTING_DEPTH)
         fail(regex_constants::error_stack, position);
-        return false;
-    }
     ++m_depth;
-    return true;
 }
 
 template <class charT, class traits>
@@ -314,24 +313,18 @@ bool basic_regex_parser<charT, traits>::parse_open_paren()
 {
     using namespace regex_constants;
     const std::ptrdiff_t open_position = offset();
-    if (++m_position == m_end) {
+    if (++m_position == m_end)
         fail(error_paren, offset());
-        return false;
-    }
     if (perl_extensions() && syntax_of(*m_position) == syntax_question)
         return parse_perl_extension();
-    if (!enter_group(open_position))
-        return false;
+    enter_group(open_position);
 
     unsigned markid = 0;
     if (0 == (this->flags() & nosubs))
         markid = ++m_mark_count;
-    re_brace* pb = static_cast<re_brace*>(this->append_state(syntax_element_startmark, sizeof(re_brace)));
-    pb->index = static_cast<int>(markid);
-    const std::ptrdiff_t last_paren_start = this->getoffset(pb);
+    const std::ptrdiff_t last_paren_start = this->append_brace(syntax_element_startmark, static_cast<int>(markid));
     const std::ptrdiff_t last_alt_point = m_alt_insert_point;
-    this->m_pdata->m_data.align();
-    m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
+    m_alt_insert_point = this->align_end();
     const flag_type opts = this->flags();
     const bool old_case_change = m_has_case_change;
     m_has_case_change = false;
@@ -341,27 +334,19 @@ bool basic_regex_parser<charT, traits>::parse_open_paren()
     parse_all();
     --m_depth;
     m_condition_point = old_condition_point;
-    if (!unwind_alts(last_paren_start))
-        return false;
-    if (m_has_case_change) {
-        // The case an inline option changed inside the group ends with it.
-        re_case* c = static_cast<re_case*>(this->append_state(syntax_element_toggle_case, sizeof(re_case)));
-        c->icase = (opts & icase) != 0;
-    }
+    unwind_alts(last_paren_start);
+    // The case an inline option changed inside the group ends with it.
+    if (m_has_case_change)
+        this->append_toggle_case((opts & icase) != 0);
     this->flags(opts);
     m_has_case_change = old_case_change;
-    if (m_position == m_end) {
+    if (m_position == m_end)
         fail(error_paren, m_end - m_base);
-        return false;
-    }
     assert(syntax_of(*m_position) == syntax_close_mark);
     ++m_position;
-    pb = static_cast<re_brace*>(this->append_state(syntax_element_endmark, sizeof(re_brace)));
-    pb->index = static_cast<int>(markid);
+    this->close_group(static_cast<int>(markid));
     m_paren_start = last_paren_start;
     m_alt_insert_point = last_alt_point;
-    if (markid > 0 && markid < 32)
-        this->m_backrefs |= 1u << (markid - 1);
     return true;
 }
 
@@ -370,48 +355,31 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
 {
     using namespace regex_constants;
     const std::ptrdiff_t open_position = offset() - 1;
-    if (++m_position == m_end) {
+    if (++m_position == m_end)
         fail(error_badrepeat, offset());
-        return false;
-    }
     if (syntax_of(*m_position) == syntax_hash) {
         // A comment runs to the next closing parenthesis, or to the end.
         while (m_position != m_end && syntax_of(*m_position++) != syntax_close_mark) {
         }
         return true;
     }
-    if (!enter_group(open_position))
-        return false;
-    const bool result = parse_perl_group();
+    enter_group(open_position);
+    parse_perl_group();
     --m_depth;
-    return result;
-}
-
-template <class charT, class traits>
-std::ptrdiff_t basic_regex_parser<charT, traits>::append_jump()
-{
-    return this->getoffset(this->append_state(syntax_element_jump, sizeof(re_jump)));
-}
-
-template <class charT, class traits>
-void basic_regex_parser<charT, traits>::mark_alt_point()
-{
-    this->m_pdata->m_data.align();
-    m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
+    return true;
 }
 
 // The (? group after its ?, up to and including its closing parenthesis.
 template <class charT, class traits>
-bool basic_regex_parser<charT, traits>::parse_perl_group()
+void basic_regex_parser<charT, traits>::parse_perl_group()
 {
     using namespace regex_constants;
     int markid = 0;
-    std::ptrdiff_t jump_offset = 0;
-    re_brace* pb = static_cast<re_brace*>(this->append_state(syntax_element_startmark, sizeof(re_brace)));
-    const std::ptrdiff_t last_paren_start = this->getoffset(pb);
+    std::ptrdiff_t jump_offset = -1; // the jump over an assertion or independent body, if any
+    // The index is known once the kind of group has been read.
+    const std::ptrdiff_t last_paren_start = this->append_brace(syntax_element_startmark, 0);
     const std::ptrdiff_t last_alt_point = m_alt_insert_point;
-    this->m_pdata->m_data.align();
-    m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
+    m_alt_insert_point = this->align_end();
     const std::ptrdiff_t expected_alt_point = m_alt_insert_point;
     bool restore_flags = true;
     const flag_type old_flags = this->flags();
@@ -419,7 +387,6 @@ bool basic_regex_parser<charT, traits>::parse_perl_group()
     m_has_case_change = false;
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
-
 
     switch (syntax_of(*m_position)) {
     case syntax_colon:
@@ -430,71 +397,52 @@ bool basic_regex_parser<charT, traits>::parse_perl_group()
     case syntax_not:
         markid = syntax_of(*m_position) == syntax_equal ? brace_positive_assert : brace_negative_assert;
         ++m_position;
-        jump_offset = append_jump();
-        mark_alt_point();
+        jump_offset = this->append_jump();
+        m_alt_insert_point = this->align_end();
         break;
     case escape_type_left_word: {
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_badrepeat, offset());
-            return false;
-        }
         const syntax_type t = syntax_of(*m_position);
-        if (!is_assert_kind(t)) {
+        if (!is_assert_kind(t))
             fail(error_badrepeat, offset());
-            return false;
-        }
         markid = t == syntax_equal ? brace_positive_assert : brace_negative_assert;
         ++m_position;
-        jump_offset = append_jump();
-        this->append_state(syntax_element_backstep, sizeof(re_brace));
-        mark_alt_point();
+        jump_offset = this->append_jump();
+        this->append_brace(syntax_element_backstep, 0); // its width is measured at finalisation
+        m_alt_insert_point = this->align_end();
         break;
     }
     case escape_type_right_word:
         markid = brace_independent;
         ++m_position;
-        jump_offset = append_jump();
-        mark_alt_point();
+        jump_offset = this->append_jump();
+        m_alt_insert_point = this->align_end();
         break;
     case syntax_open_mark: {
         markid = brace_conditional;
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_badrepeat, offset());
-            return false;
-        }
         const int v = read_number(10);
         if (v > 0) {
-            re_brace* br = static_cast<re_brace*>(this->append_state(syntax_element_assert_backref, sizeof(re_brace)));
-            br->index = v;
-            if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark) {
+            this->append_brace(syntax_element_assert_backref, v);
+            if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
                 fail(error_badrepeat, offset());
-                return false;
-            }
-            if (++m_position == m_end) {
+            if (++m_position == m_end)
                 fail(error_badrepeat, offset());
-                return false;
-            }
         } else {
             // The condition is an assertion, compiled below as an ordinary group.
-            if (m_position == m_end || syntax_of(*m_position) != syntax_question) {
+            if (m_position == m_end || syntax_of(*m_position) != syntax_question)
                 fail(error_badrepeat, offset());
-                return false;
-            }
-            if (++m_position == m_end) {
+            if (++m_position == m_end)
                 fail(error_badrepeat, offset());
-                return false;
-            }
             if (syntax_of(*m_position) == escape_type_left_word) {
-                if (++m_position == m_end || !is_assert_kind(syntax_of(*m_position))) {
+                if (++m_position == m_end || !is_assert_kind(syntax_of(*m_position)))
                     fail(error_badrepeat, offset());
-                    return false;
-                }
                 m_position -= 3;
             } else {
-                if (!is_assert_kind(syntax_of(*m_position))) {
+                if (!is_assert_kind(syntax_of(*m_position)))
                     fail(error_badrepeat, offset());
-                    return false;
-                }
                 m_position -= 2;
             }
         }
@@ -505,8 +453,6 @@ bool basic_regex_parser<charT, traits>::parse_perl_group()
         // Inline options: (?imsx-imsx) lasts to the end of the enclosing group, (?imsx-imsx:...)
         // to the end of this one.
         const flag_type opts = parse_options();
-        if (m_position == m_end)
-            return false;
         m_has_case_change = ((opts & icase) != (this->flags() & icase));
         markid = 0;
         const syntax_type t = syntax_of(*m_position);
@@ -519,62 +465,45 @@ bool basic_regex_parser<charT, traits>::parse_perl_group()
             ++m_position;
         } else {
             fail(error_badrepeat, offset());
-            return false;
         }
-        if (m_has_case_change) {
-            re_case* c = static_cast<re_case*>(this->append_state(syntax_element_toggle_case, sizeof(re_case)));
-            c->icase = (opts & icase) != 0;
-        }
+        if (m_has_case_change)
+            this->append_toggle_case((opts & icase) != 0);
         break;
     }
     }
-    static_cast<re_brace*>(this->getaddress(last_paren_start))->index = markid;
+    this->set_brace_index(last_paren_start, markid);
 
     parse_all();
     m_condition_point = old_condition_point;
-    if (!unwind_alts(last_paren_start))
-        return false;
-    if (m_position == m_end) {
+    unwind_alts(last_paren_start);
+    if (m_position == m_end)
         fail(error_paren, m_end - m_base);
-        return false;
-    }
     assert(syntax_of(*m_position) == syntax_close_mark);
     ++m_position;
     if (restore_flags) {
-        if (m_has_case_change) {
-            re_case* c = static_cast<re_case*>(this->append_state(syntax_element_toggle_case, sizeof(re_case)));
-            c->icase = (old_flags & icase) != 0;
-        }
+        if (m_has_case_change)
+            this->append_toggle_case((old_flags & icase) != 0);
         this->flags(old_flags);
     }
-    if (jump_offset) {
-        this->m_pdata->m_data.align();
-        re_jump* jmp = static_cast<re_jump*>(this->getaddress(jump_offset));
-        jmp->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - jump_offset;
-        if (this->m_last_state == jmp) {
+    if (jump_offset >= 0) {
+        // The jump leads to the closing endmark; with nothing after it the body is empty.
+        this->link_jump_to_end(jump_offset);
+        if (this->last_state_offset() == jump_offset)
             fail(error_empty, offset());
-            return false;
-        }
     }
     if (markid == brace_conditional) {
-        re_syntax_base* b = this->getaddress(expected_alt_point);
-        if (b->type != syntax_element_alt) {
-            // One branch only: the no-branch is empty.
-            re_alt* alt = static_cast<re_alt*>(this->insert_state(expected_alt_point, syntax_element_alt, sizeof(re_alt)));
-            alt->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - expected_alt_point;
-        } else if (this->getaddress(static_cast<re_alt*>(b)->alt.i, b)->type == syntax_element_alt) {
+        const std::size_t branches = this->count_alternatives(expected_alt_point);
+        if (branches == 1)
+            this->insert_empty_alternative(expected_alt_point); // the no-branch is empty
+        else if (branches > 2)
             fail(error_bad_pattern, offset());
-            return false;
-        }
     }
-    pb = static_cast<re_brace*>(this->append_state(syntax_element_endmark, sizeof(re_brace)));
-    pb->index = markid;
+    const std::ptrdiff_t endmark = this->close_group(markid);
     if (!restore_flags)
-        m_option_group_end = this->getoffset(pb);
+        m_option_group_end = endmark;
     m_paren_start = last_paren_start;
     m_alt_insert_point = last_alt_point;
     m_has_case_change = old_case_change;
-    return true;
 }
 
 template <class charT, class traits>
@@ -583,11 +512,8 @@ typename basic_regex_parser<charT, traits>::flag_type basic_regex_parser<charT, 
     using namespace regex_constants;
     flag_type f = this->flags();
     auto advance = [&]() {
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_paren, offset());
-            return false;
-        }
-        return true;
     };
     for (;;) {
         const charT c = *m_position;
@@ -601,12 +527,10 @@ typename basic_regex_parser<charT, traits>::flag_type basic_regex_parser<charT, 
             f |= free_spacing;
         else
             break;
-        if (!advance())
-            return f;
+        advance();
     }
     if (*m_position == charT('-')) {
-        if (!advance())
-            return f;
+        advance();
         for (;;) {
             const charT c = *m_position;
             if (c == charT('i'))
@@ -619,8 +543,7 @@ typename basic_regex_parser<charT, traits>::flag_type basic_regex_parser<charT, 
                 f &= ~free_spacing;
             else
                 break;
-            if (!advance())
-                return f;
+            advance();
         }
     }
     return f;
@@ -633,43 +556,29 @@ bool basic_regex_parser<charT, traits>::parse_alt()
     if (this->m_last_state == nullptr || this->m_last_state->type == syntax_element_startmark) {
         // An empty first alternative.
         fail(error_empty, offset());
-        return false;
     }
     ++m_position;
-    re_syntax_base* pj = this->append_state(syntax_element_jump, sizeof(re_jump));
-    std::ptrdiff_t jump_offset = this->getoffset(pj);
-    re_alt* palt = static_cast<re_alt*>(this->insert_state(m_alt_insert_point, syntax_element_alt, sizeof(re_alt)));
-    jump_offset += std::ptrdiff_t(sizeof(re_alt));
-    this->m_pdata->m_data.align();
-    palt->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - this->getoffset(palt);
-    m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
-    if (m_has_case_change) {
-        // Each alternative starts with the case the previous one ended with.
-        re_case* c = static_cast<re_case*>(this->append_state(syntax_element_toggle_case, sizeof(re_case)));
-        c->icase = this->m_icase;
-    }
+    const std::ptrdiff_t jump_offset = this->insert_alternative(m_alt_insert_point);
+    m_alt_insert_point = this->align_end();
+    // Each alternative starts with the case the previous one ended with.
+    if (m_has_case_change)
+        this->append_toggle_case(this->m_icase);
     m_alt_jumps.push_back(jump_offset);
     return true;
 }
 
 template <class charT, class traits>
-bool basic_regex_parser<charT, traits>::unwind_alts(std::ptrdiff_t last_paren_start)
+void basic_regex_parser<charT, traits>::unwind_alts(std::ptrdiff_t last_paren_start)
 {
-    if ((m_alt_insert_point == std::ptrdiff_t(this->m_pdata->m_data.size())) && !m_alt_jumps.empty()
+    if ((m_alt_insert_point == this->align_end()) && !m_alt_jumps.empty()
         && (m_alt_jumps.back() > last_paren_start)) {
         // An empty last alternative.
         fail(regex_constants::error_empty, offset());
-        return false;
     }
     while (!m_alt_jumps.empty() && (m_alt_jumps.back() > last_paren_start)) {
-        const std::ptrdiff_t jump_offset = m_alt_jumps.back();
+        this->link_jump_to_end(m_alt_jumps.back());
         m_alt_jumps.pop_back();
-        this->m_pdata->m_data.align();
-        re_jump* jmp = static_cast<re_jump*>(this->getaddress(jump_offset));
-        assert(jmp->type == syntax_element_jump);
-        jmp->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - jump_offset;
     }
-    return true;
 }
 
 template <class charT, class traits>
@@ -681,27 +590,17 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
         greedy = false;
         ++m_position;
     }
-    if (this->m_last_state == nullptr) {
+    if (this->m_last_state == nullptr)
         fail(error_badrepeat, offset());
-        return false;
-    }
     std::ptrdiff_t insert_point;
     if (this->m_last_state->type == syntax_element_endmark) {
-        if (this->getoffset(this->m_last_state) == m_option_group_end) {
+        if (this->last_state_offset() == m_option_group_end)
             fail(error_badrepeat, offset());
-            return false;
-        }
         insert_point = m_paren_start;
     } else if (this->m_last_state->type == syntax_element_literal
                && static_cast<re_literal*>(this->m_last_state)->length > 1) {
         // Only the last character of a literal run repeats: split it off.
-        re_literal* lit = static_cast<re_literal*>(this->m_last_state);
-        const charT c = reinterpret_cast<charT*>(lit + 1)[lit->length - 1];
-        --(lit->length);
-        lit = static_cast<re_literal*>(this->append_state(syntax_element_literal, sizeof(re_literal) + sizeof(charT)));
-        lit->length = 1;
-        *reinterpret_cast<charT*>(lit + 1) = c;
-        insert_point = this->getoffset(this->m_last_state);
+        insert_point = this->split_last_character();
     } else {
         switch (this->m_last_state->type) {
         case syntax_element_start_line:
@@ -718,16 +617,14 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
         case syntax_element_restart_continue:
         case syntax_element_assert_backref:
             fail(error_badrepeat, offset());
-            return false;
         default:
-            insert_point = this->getoffset(this->m_last_state);
+            insert_point = this->last_state_offset();
             break;
         }
     }
     if (insert_point == m_condition_point) {
         // The condition of a conditional cannot repeat.
         fail(error_badrepeat, offset());
-        return false;
     }
     // A state before the start of the current alternative is part of the group's opening
     // (its startmark, an assertion's jump or backstep): the repeat has nothing to repeat. Only
@@ -736,23 +633,11 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
     const bool repeats_opening = insert_point < m_alt_insert_point;
     if (repeats_opening
         && ((this->flags() & syntax_group_mask) != basic_group
-            || this->m_last_state->type != syntax_element_startmark)) {
+            || this->m_last_state->type != syntax_element_startmark))
         fail(error_badrepeat, offset());
-        return false;
-    }
-    re_repeat* rep = static_cast<re_repeat*>(this->insert_state(insert_point, syntax_element_rep, sizeof(re_repeat)));
-    rep->min = low;
-    rep->max = high;
-    rep->greedy = greedy;
-    rep->leading = false;
-    const std::ptrdiff_t rep_off = this->getoffset(rep);
-    re_jump* jmp = static_cast<re_jump*>(this->append_state(syntax_element_jump, sizeof(re_jump)));
-    jmp->alt.i = rep_off - this->getoffset(jmp);
-    this->m_pdata->m_data.align();
-    rep = static_cast<re_repeat*>(this->getaddress(rep_off));
-    rep->alt.i = std::ptrdiff_t(this->m_pdata->m_data.size()) - rep_off;
+    this->insert_repeat(insert_point, low, high, greedy);
     if (repeats_opening)
-        m_alt_insert_point = std::ptrdiff_t(this->m_pdata->m_data.size());
+        m_alt_insert_point = this->align_end();
     return true;
 }
 
@@ -763,29 +648,21 @@ bool basic_regex_parser<charT, traits>::parse_repeat_range(bool isbasic)
     auto skip_spaces = [&]() {
         while (m_position != m_end && is_space(*m_position))
             ++m_position;
-        if (m_position == m_end) {
+        if (m_position == m_end)
             fail(error_brace, offset());
-            return false;
-        }
-        return true;
     };
-    if (!skip_spaces())
-        return false;
+    skip_spaces();
     // toi gives -1 both for "no digits" and for a count that does not fit in an int; either way
     // the count is refused.
     int v = this->m_traits.toi(m_position, m_end, 10);
-    if (v < 0) {
+    if (v < 0)
         fail(error_badbrace, offset());
-        return false;
-    }
     const std::size_t min = std::size_t(v);
     std::size_t max = min;
-    if (!skip_spaces())
-        return false;
+    skip_spaces();
     if (syntax_of(*m_position) == syntax_comma) {
         ++m_position;
-        if (!skip_spaces())
-            return false;
+        skip_spaces();
         const charT* before = m_position;
         v = this->m_traits.toi(m_position, m_end, 10);
         if (v >= 0) {
@@ -793,34 +670,24 @@ bool basic_regex_parser<charT, traits>::parse_repeat_range(bool isbasic)
         } else if (m_position != before) {
             // A signed negative maximum.
             fail(error_badbrace, offset());
-            return false;
         } else {
             // No digits: unbounded. Digits toi could not read (an overflow) fail below, as the
             // closing brace is then missing.
             max = unbounded_repeat;
         }
     }
-    if (!skip_spaces())
-        return false;
+    skip_spaces();
     if (isbasic) {
-        if (syntax_of(*m_position) != syntax_escape) {
+        if (syntax_of(*m_position) != syntax_escape)
             fail(error_badbrace, offset());
-            return false;
-        }
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_brace, offset());
-            return false;
-        }
     }
-    if (syntax_of(*m_position) != syntax_close_brace) {
+    if (syntax_of(*m_position) != syntax_close_brace)
         fail(error_badbrace, offset());
-        return false;
-    }
     ++m_position;
-    if (min > max) {
+    if (min > max)
         fail(error_range, offset());
-        return false;
-    }
     return parse_repeat(min, max);
 }
 
@@ -829,10 +696,8 @@ bool basic_regex_parser<charT, traits>::parse_set()
 {
     using namespace regex_constants;
     ++m_position;
-    if (m_position == m_end) {
+    if (m_position == m_end)
         fail(error_brack, offset());
-        return false;
-    }
     char_set_type char_set;
     const charT* const base = m_position; // where ^ negates
     const charT* item_base = m_position;  // where ] is an ordinary element
@@ -854,15 +719,13 @@ bool basic_regex_parser<charT, traits>::parse_set()
                 break;
             }
             ++m_position;
-            if (nullptr == this->append_set(char_set)) {
+            if (nullptr == this->append_set(char_set))
                 fail(error_range, offset());
-                return false;
-            }
             return true;
         case syntax_open_set:
             if (parse_inner_set(char_set))
                 break;
-            return this->m_pdata->m_status == 0;
+            return true; // the whole bracket expression was a word assertion
         case syntax_escape:
             // A class escape is a class whatever no_escape_in_sets says.
             if (m_position + 1 != m_end) {
@@ -871,10 +734,8 @@ bool basic_regex_parser<charT, traits>::parse_set()
                 if (t == escape_type_class || t == escape_type_not_class) {
                     const m_type m = this->m_traits.lookup_classname(letter, letter + 1);
                     if (m != 0) {
-                        if (t == escape_type_not_class) {
+                        if (t == escape_type_not_class)
                             fail(error_escape, letter - m_base);
-                            return false;
-                        }
                         char_set.add_class(m);
                         m_position += 2;
                         break;
@@ -889,7 +750,6 @@ bool basic_regex_parser<charT, traits>::parse_set()
         }
     }
     fail(error_brack, offset());
-    return false;
 }
 
 template <class charT, class traits>
@@ -897,18 +757,14 @@ void basic_regex_parser<charT, traits>::parse_set_literal(char_set_type& char_se
 {
     using namespace regex_constants;
     const digraph<charT> start_range = get_next_set_literal(char_set);
-    if (m_end == m_position) {
+    if (m_end == m_position)
         fail(error_brack, offset());
-        return;
-    }
     if (syntax_of(*m_position) != syntax_dash) {
         char_set.add_single(start_range);
         return;
     }
-    if (m_end == ++m_position) {
+    if (m_end == ++m_position)
         fail(error_brack, offset());
-        return;
-    }
     if (syntax_of(*m_position) == syntax_close_set) {
         // A dash before the closing bracket is the set's last element.
         --m_position;
@@ -916,15 +772,11 @@ void basic_regex_parser<charT, traits>::parse_set_literal(char_set_type& char_se
         return;
     }
     const digraph<charT> end_range = get_next_set_literal(char_set);
-    if (this->m_pdata->m_status)
-        return;
     char_set.add_range(start_range, end_range);
     if (m_end == m_position)
         return;
-    if (syntax_of(*m_position) == syntax_dash) {
+    if (syntax_of(*m_position) == syntax_dash)
         fail(error_range, offset());
-        return;
-    }
 }
 
 template <class charT, class traits>
@@ -937,14 +789,10 @@ digraph<charT> basic_regex_parser<charT, traits>::get_next_set_literal(char_set_
         if (!char_set.empty()) {
             // Past the first element a dash is an element only at the end of the set.
             ++m_position;
-            if (m_position == m_end) {
+            if (m_position == m_end)
                 fail(error_brack, offset());
-                return result;
-            }
-            if (syntax_of(*m_position) != syntax_close_set) {
+            if (syntax_of(*m_position) != syntax_close_set)
                 fail(error_range, offset());
-                return result;
-            }
             --m_position;
         }
         result.first = *m_position++;
@@ -958,37 +806,27 @@ digraph<charT> basic_regex_parser<charT, traits>::get_next_set_literal(char_set_
         result.first = unescape_character();
         break;
     case syntax_open_set: {
-        if (m_end == ++m_position) {
+        if (m_end == ++m_position)
             fail(error_collate, offset());
-            return result;
-        }
         if (syntax_of(*m_position) != syntax_dot) {
             result.first = *(m_position - 1);
             return result;
         }
-        if (m_end == ++m_position) {
+        if (m_end == ++m_position)
             fail(error_collate, offset());
-            return result;
-        }
         const charT* name_first = m_position;
         // The name holds at least one character, even a dot.
-        if (m_end == ++m_position) {
+        if (m_end == ++m_position)
             fail(error_collate, name_first - m_base);
-            return result;
-        }
         while (m_position != m_end && syntax_of(*m_position) != syntax_dot)
             ++m_position;
         const charT* name_last = m_position;
-        if (m_end == m_position || m_end == ++m_position || syntax_of(*m_position) != syntax_close_set) {
+        if (m_end == m_position || m_end == ++m_position || syntax_of(*m_position) != syntax_close_set)
             fail(error_collate, name_first - m_base);
-            return result;
-        }
         ++m_position;
         const string_type s = this->m_traits.lookup_collatename(name_first, name_last);
-        if (s.empty() || s.size() > 2) {
+        if (s.empty() || s.size() > 2)
             fail(error_collate, name_first - m_base);
-            return result;
-        }
         result.first = s[0];
         result.second = s.size() > 1 ? s[1] : charT(0);
         return result;
@@ -1004,49 +842,37 @@ template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_inner_set(char_set_type& char_set)
 {
     using namespace regex_constants;
-    if (m_end == ++m_position) {
+    if (m_end == ++m_position)
         fail(error_brack, offset());
-        return false;
-    }
-    // Reads a name delimited by the role delim and closed by "delim]"; false after failing.
+    // Reads a name delimited by the role delim and closed by "delim]".
     auto read_name = [&](syntax_type delim, const charT*& first, const charT*& last) {
-        if (m_end == ++m_position) {
+        if (m_end == ++m_position)
             fail(error_brack, offset());
-            return false;
-        }
         first = m_position;
-        if (m_end == ++m_position) {
+        if (m_end == ++m_position)
             fail(error_brack, offset());
-            return false;
-        }
         while (m_position != m_end && syntax_of(*m_position) != delim)
             ++m_position;
         last = m_position;
-        if (m_end == m_position) {
+        if (m_end == m_position)
             fail(error_brack, offset());
-            return false;
-        }
-        if (m_end == ++m_position || syntax_of(*m_position) != syntax_close_set) {
+        if (m_end == ++m_position || syntax_of(*m_position) != syntax_close_set)
             fail(error_brack, offset());
-            return false;
-        }
-        return true;
     };
     switch (syntax_of(*m_position)) {
     case syntax_dot:
         --m_position;
         parse_set_literal(char_set);
-        return this->m_pdata->m_status == 0;
+        return true;
     case syntax_colon: {
         if ((this->flags() & (syntax_group_mask | no_class_names)) == (basic_group | no_class_names)) {
             --m_position;
             parse_set_literal(char_set);
-            return this->m_pdata->m_status == 0;
+            return true;
         }
         const charT* name_first = nullptr;
         const charT* name_last = nullptr;
-        if (!read_name(syntax_colon, name_first, name_last))
-            return false;
+        read_name(syntax_colon, name_first, name_last);
         const m_type m = this->m_traits.lookup_classname(name_first, name_last);
         if (m == 0) {
             if (char_set.empty() && (name_last - name_first == 1) && (m_position + 1 != m_end)
@@ -1060,7 +886,6 @@ bool basic_regex_parser<charT, traits>::parse_inner_set(char_set_type& char_set)
                 }
             }
             fail(error_ctype, name_first - m_base);
-            return false;
         }
         char_set.add_class(m);
         ++m_position;
@@ -1069,13 +894,10 @@ bool basic_regex_parser<charT, traits>::parse_inner_set(char_set_type& char_set)
     case syntax_equal: {
         const charT* name_first = nullptr;
         const charT* name_last = nullptr;
-        if (!read_name(syntax_equal, name_first, name_last))
-            return false;
+        read_name(syntax_equal, name_first, name_last);
         const string_type s = this->m_traits.lookup_collatename(name_first, name_last);
-        if (s.empty() || s.size() > 2) {
+        if (s.empty() || s.size() > 2)
             fail(error_collate, name_first - m_base);
-            return false;
-        }
         char_set.add_equivalent(digraph<charT>(s[0], s.size() > 1 ? s[1] : charT(0)));
         ++m_position;
         return true;
@@ -1083,7 +905,7 @@ bool basic_regex_parser<charT, traits>::parse_inner_set(char_set_type& char_set)
     default:
         --m_position;
         parse_set_literal(char_set);
-        return this->m_pdata->m_status == 0;
+        return true;
     }
 }
 
@@ -1094,41 +916,35 @@ int basic_regex_parser<charT, traits>::read_number(int radix)
 }
 
 template <class charT, class traits>
-bool basic_regex_parser<charT, traits>::append_class_set(m_type mask, bool negate)
+void basic_regex_parser<charT, traits>::append_class_set(m_type mask, bool negate)
 {
     char_set_type char_set;
     if (negate)
         char_set.negate();
     char_set.add_class(mask);
-    if (nullptr == this->append_set(char_set)) {
+    if (nullptr == this->append_set(char_set))
         fail(regex_constants::error_ctype, offset());
-        return false;
-    }
-    return true;
 }
 
 template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_extended_escape()
 {
     using namespace regex_constants;
-    if (++m_position == m_end) {
+    if (++m_position == m_end)
         fail(error_escape, offset());
-        return false;
-    }
     const escape_syntax_type t = escape_of(*m_position);
     switch (t) {
     case escape_type_class:
     case escape_type_not_class: {
         const m_type m = this->m_traits.lookup_classname(m_position, m_position + 1);
         if (m != 0) {
-            if (!append_class_set(m, t == escape_type_not_class))
-                return false;
+            append_class_set(m, t == escape_type_not_class);
             ++m_position;
             return true;
         }
         // Not a class name: the letter stands for itself.
         this->append_literal(unescape_character());
-        return this->m_pdata->m_status == 0;
+        return true;
     }
     case escape_type_backref:
         return parse_backref();
@@ -1174,35 +990,30 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return parse_QE();
     case escape_type_property:
     case escape_type_not_property: {
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_escape, offset());
-            return false;
-        }
         const charT* name_first;
         const charT* name_last;
         if (syntax_of(*m_position) == syntax_open_brace) {
             name_first = ++m_position;
             while (m_position != m_end && syntax_of(*m_position) != syntax_close_brace)
                 ++m_position;
-            if (m_position == m_end) {
+            if (m_position == m_end)
                 fail(error_escape, offset());
-                return false;
-            }
             name_last = m_position++;
         } else {
             name_first = m_position;
             name_last = ++m_position;
         }
         const m_type m = this->m_traits.lookup_classname(name_first, name_last);
-        if (m == 0) {
+        if (m == 0)
             fail(error_ctype, name_first - m_base);
-            return false;
-        }
-        return append_class_set(m, t == escape_type_not_property);
+        append_class_set(m, t == escape_type_not_property);
+        return true;
     }
     default:
         this->append_literal(unescape_character());
-        return this->m_pdata->m_status == 0;
+        return true;
     }
 }
 
@@ -1211,107 +1022,68 @@ charT basic_regex_parser<charT, traits>::unescape_character()
 {
     using namespace regex_constants;
     charT result(0);
-    if (m_position == m_end) {
+    if (m_position == m_end)
         fail(error_escape, offset());
-        return result;
+    const escape_syntax_type role = escape_of(*m_position);
+    const int control = control_escape_by_role(role);
+    if (control >= 0) {
+        ++m_position;
+        return charT(control);
     }
-    switch (escape_of(*m_position)) {
-    case escape_type_control_a:
-        result = charT(7);
-        break;
+    switch (role) {
     case escape_type_word_assert: // only reached inside a set: the backspace
         result = charT(8);
         break;
-    case escape_type_control_f:
-        result = charT(12);
-        break;
-    case escape_type_control_n:
-        result = charT(10);
-        break;
-    case escape_type_control_r:
-        result = charT(13);
-        break;
-    case escape_type_control_t:
-        result = charT(9);
-        break;
-    case escape_type_control_v:
-        result = charT(11);
-        break;
-    case escape_type_e:
-        result = charT(27);
-        break;
     case escape_type_ascii_control:
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_escape, offset());
-            return result;
-        }
-        result = static_cast<charT>(static_cast<int>(*m_position) % 32);
+        result = ascii_control(*m_position);
         break;
     case escape_type_hex:
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_escape, offset());
-            return result;
-        }
         if (syntax_of(*m_position) == syntax_open_brace) {
-            if (++m_position == m_end) {
+            if (++m_position == m_end)
                 fail(error_badbrace, offset());
-                return result;
-            }
             const int v = this->m_traits.toi(m_position, m_end, 16);
             if (v < 0 || v > largest_char_value() || m_position == m_end
-                || syntax_of(*m_position) != syntax_close_brace) {
+                || syntax_of(*m_position) != syntax_close_brace)
                 fail(error_badbrace, offset());
-                return result;
-            }
             ++m_position;
             return static_cast<charT>(v);
         } else {
             const charT* end = m_position + std::min<std::ptrdiff_t>(2, m_end - m_position);
             const int v = this->m_traits.toi(m_position, end, 16);
-            if (v < 0) {
+            if (v < 0)
                 fail(error_escape, offset());
-                return result;
-            }
             return static_cast<charT>(v);
         }
     case escape_type_decimal: {
         // Octal: a 0 and up to three more octal digits.
         const std::ptrdiff_t start = offset();
         const charT* first = m_position;
-        if (this->m_traits.toi(first, first + 1, 8) != 0) {
+        if (this->m_traits.toi(first, first + 1, 8) != 0)
             fail(error_escape, start);
-            return result;
-        }
         const charT* end = m_position + std::min<std::ptrdiff_t>(4, m_end - m_position);
         const int v = this->m_traits.toi(m_position, end, 8);
-        if (v < 0 || v > largest_char_value()) {
+        if (v < 0 || v > largest_char_value())
             fail(error_escape, start);
-            return result;
-        }
         return static_cast<charT>(v);
     }
     case escape_type_named_char: {
         ++m_position;
-        if (m_position == m_end || syntax_of(*m_position) != syntax_open_brace) {
+        if (m_position == m_end || syntax_of(*m_position) != syntax_open_brace)
             fail(error_escape, offset());
-            return result;
-        }
         const charT* name_first = ++m_position;
         while (m_position != m_end && syntax_of(*m_position) != syntax_close_brace)
             ++m_position;
-        if (m_position == m_end) {
+        if (m_position == m_end)
             fail(error_escape, offset());
-            return result;
-        }
         const string_type s = this->m_traits.lookup_collatename(name_first, m_position);
-        if (s.empty()) {
+        if (s.empty())
             fail(error_collate, offset());
-            return result;
-        }
-        if (s.size() != 1) {
+        if (s.size() != 1)
             fail(error_escape, offset());
-            return result;
-        }
         ++m_position;
         return s[0];
     }
@@ -1331,20 +1103,15 @@ bool basic_regex_parser<charT, traits>::parse_backref()
     const int i = this->m_traits.toi(pc, pc + 1, 10);
     if (i == 0 || (((this->flags() & syntax_group_mask) == perl_group) && (this->flags() & no_backrefs))) {
         // An octal escape.
-        const charT c = unescape_character();
-        if (this->m_pdata->m_status)
-            return false;
-        this->append_literal(c);
+        this->append_literal(unescape_character());
         return true;
     }
-    if (i > 0 && (this->m_backrefs & (1u << (i - 1)))) {
+    if (this->group_has_closed(i)) {
         m_position = pc;
-        re_brace* pb = static_cast<re_brace*>(this->append_state(syntax_element_backref, sizeof(re_brace)));
-        pb->index = i;
+        this->append_brace(syntax_element_backref, i);
         return true;
     }
     fail(error_backref, offset());
-    return false;
 }
 
 template <class charT, class traits>
@@ -1361,10 +1128,8 @@ bool basic_regex_parser<charT, traits>::parse_QE()
             end = m_position; // the quoted text runs to the end of the pattern
             break;
         }
-        if (++m_position == m_end) {
+        if (++m_position == m_end)
             fail(error_escape, offset());
-            return false;
-        }
         if (escape_of(*m_position) == escape_type_E) {
             ++m_position;
             end = m_position - 2;
@@ -1427,10 +1192,8 @@ template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_basic_escape()
 {
     using namespace regex_constants;
-    if (++m_position == m_end) {
+    if (++m_position == m_end)
         fail(error_escape, offset());
-        return false;
-    }
     const flag_type f = this->flags();
     const bool emacs = (f & emacs_extensions) != 0;
     syntax_element_type assertion = syntax_element_word_boundary;
@@ -1459,7 +1222,6 @@ bool basic_regex_parser<charT, traits>::parse_basic_escape()
         if (f & no_bounded_repeats)
             return parse_literal();
         fail(error_brace, offset());
-        return false;
     case escape_type_backref:
         return parse_backref();
     case escape_type_word_assert:
@@ -1486,17 +1248,14 @@ bool basic_regex_parser<charT, traits>::parse_basic_escape()
         // The emacs escapes are told apart by the letter itself, not by its role.
         const charT c = *m_position;
         if (c == charT('w') || c == charT('W')) {
-            if (!append_class_set(this->m_word_mask, c == charT('W')))
-                return false;
+            append_class_set(this->m_word_mask, c == charT('W'));
             ++m_position;
             return true;
         }
         if (c == charT('s') || c == charT('S'))
             return add_emacs_code(c == charT('S'));
-        if (c == charT('c') || c == charT('C')) {
+        if (c == charT('c') || c == charT('C'))
             fail(error_escape, offset());
-            return false;
-        }
         return parse_literal();
     }
     }
@@ -1512,10 +1271,8 @@ template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::add_emacs_code(bool negate)
 {
     using namespace regex_constants;
-    if (++m_position == m_end) {
+    if (++m_position == m_end)
         fail(error_escape, offset());
-        return false;
-    }
     char_set_type char_set;
     if (negate)
         char_set.negate();
@@ -1538,10 +1295,8 @@ bool basic_regex_parser<charT, traits>::add_emacs_code(bool negate)
     case charT('.'): {
         static const charT punct[] = {charT('p'), charT('u'), charT('n'), charT('c'), charT('t')};
         const m_type m = this->m_traits.lookup_classname(punct, punct + 5);
-        if (m == 0) {
+        if (m == 0)
             fail(error_ctype, offset());
-            return false;
-        }
         char_set.add_class(m);
         break;
     }
@@ -1565,12 +1320,9 @@ bool basic_regex_parser<charT, traits>::add_emacs_code(bool negate)
         break;
     default:
         fail(error_ctype, offset());
-        return false;
     }
-    if (nullptr == this->append_set(char_set)) {
+    if (nullptr == this->append_set(char_set))
         fail(error_ctype, offset());
-        return false;
-    }
     ++m_position;
     return true;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <tavix/regex/config.hpp>
+#include <tavix/regex/v4/control_escape.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // global_lower, global_upper, global_value, global_toi
 
@@ -283,42 +284,19 @@ private:
             put(static_cast<char_type>('\\'));
             return;
         }
+        const int control = control_escape_by_letter(*m_position);
+        if (control >= 0) {
+            ++m_position;
+            put(static_cast<char_type>(control));
+            return;
+        }
         switch (*m_position) {
-        case 'a':
-            ++m_position;
-            put(static_cast<char_type>(7));
-            return;
-        case 'f':
-            ++m_position;
-            put(static_cast<char_type>(12));
-            return;
-        case 'n':
-            ++m_position;
-            put(static_cast<char_type>(10));
-            return;
-        case 'r':
-            ++m_position;
-            put(static_cast<char_type>(13));
-            return;
-        case 't':
-            ++m_position;
-            put(static_cast<char_type>(9));
-            return;
-        case 'v':
-            ++m_position;
-            put(static_cast<char_type>(11));
-            return;
-        case 'e':
-            ++m_position;
-            put(static_cast<char_type>(27));
-            return;
         case 'c':
             if (++m_position == m_end) {
                 put(static_cast<char_type>('c'));
                 return;
             }
-            // Truncating remainder of the signed value: a negative char gives a negative one.
-            put(static_cast<char_type>(static_cast<long>(*m_position) % 32));
+            put(ascii_control(*m_position));
             ++m_position;
             return;
         case 'x':
