@@ -10,8 +10,7 @@ set(CPACK_PACKAGE_CONTACT "tavix regex developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "C++17 regular-expression library with Perl, POSIX and literal syntaxes, and tavix-grep")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)  # installed under /usr, the generator's default prefix
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
