@@ -6,8 +6,12 @@
 #
 # The build-* steps configure, build and install the library without its tests (as `make install`
 # does, unoptimised to stay quick) into WORK_DIR/<variant>/prefix; the other steps build and run
-# consumers against one of those prefixes. CC, CXX and CMAKE_GENERATOR come from the environment.
+# consumers against one of those prefixes. CC, CXX and CMAKE_GENERATOR come from the environment,
+# and CMAKE, CTEST and CPACK when the tools on the PATH are not the ones to use.
 set -eu
+CMAKE=${CMAKE:-cmake}
+CTEST=${CTEST:-ctest}
+CPACK=${CPACK:-cpack}
 step=$1
 src=$2
 work=$3
@@ -34,11 +38,11 @@ build_variant() {
     shift
     rm -rf "$dir"
     mkdir -p "$dir"
-    quietly "$dir/configure.log" cmake -S "$src" -B "$dir/build" -G "$CMAKE_GENERATOR" \
+    quietly "$dir/configure.log" "$CMAKE" -S "$src" -B "$dir/build" -G "$CMAKE_GENERATOR" \
         -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
         -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DTAVIX_REGEX_BUILD_TESTS=OFF "$@"
-    quietly "$dir/build.log" cmake --build "$dir/build" -j 2
-    quietly "$dir/install.log" cmake --install "$dir/build"
+    quietly "$dir/build.log" "$CMAKE" --build "$dir/build" -j 2
+    quietly "$dir/install.log" "$CMAKE" --install "$dir/build"
 }
 
 # pkg_config_consumer PREFIX LANGUAGE_FLAGS...: builds and runs a consumer with the compile and
@@ -74,7 +78,7 @@ pkg_config_consumer() {
 cmake_consumer() {
     out=$work/$step
     rm -rf "$out"
-    quietly "$out.log" ctest --build-and-test "$consumer" "$out" --build-generator "$CMAKE_GENERATOR" \
+    quietly "$out.log" "$CTEST" --build-and-test "$consumer" "$out" --build-generator "$CMAKE_GENERATOR" \
         --build-options -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_PREFIX_PATH="$1" \
         --test-command consumer
     grep -q "consumer ok" "$out.log" || fail "the consumer did not run"
@@ -152,7 +156,7 @@ installed-tool)
 deb)
     out=$work/deb-package
     rm -rf "$out"
-    quietly "$out.log" cpack -G DEB --config "$shared/build/CPackConfig.cmake" -B "$out"
+    quietly "$out.log" "$CPACK" -G DEB --config "$shared/build/CPackConfig.cmake" -B "$out"
     check_deb "$out"/*.deb "$out/root"
     ;;
 release-packages)
@@ -176,15 +180,15 @@ add-subdirectory)
     out=$work/subdir
     rm -rf "$out"
     mkdir -p "$out"
-    quietly "$out/configure.log" cmake -S "$here/parent" -B "$out/build" -G "$CMAKE_GENERATOR" \
+    quietly "$out/configure.log" "$CMAKE" -S "$here/parent" -B "$out/build" -G "$CMAKE_GENERATOR" \
         -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
         -DCMAKE_INSTALL_PREFIX="$out/prefix" -DTAVIX_REGEX_SOURCE_DIR="$src"
-    quietly "$out/build.log" cmake --build "$out/build" -j 2
+    quietly "$out/build.log" "$CMAKE" --build "$out/build" -j 2
     [ -e "$out/build/tavix_regex/libtavix_regex.so" ] || fail "the library is not in its own build directory"
     for d in tests examples tools; do
         [ ! -e "$out/build/tavix_regex/$d" ] || fail "the vendored library configured its $d"
     done
-    quietly "$out/install.log" cmake --install "$out/build"
+    quietly "$out/install.log" "$CMAKE" --install "$out/build"
     [ -x "$out/prefix/bin/app" ] && [ -e "$out/prefix/lib/libtavix_regex.so.0" ] ||
         fail "the parent did not install its application and the library"
     for unwanted in include lib/cmake lib/pkgconfig bin/tavix-grep; do
