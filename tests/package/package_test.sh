@@ -191,7 +191,8 @@ add-subdirectory)
     quietly "$out/install.log" "$CMAKE" --install "$out/build"
     [ -x "$out/prefix/bin/app" ] && [ -e "$out/prefix/lib/libtavix_regex.so.0" ] ||
         fail "the parent did not install its application and the library"
-    for unwanted in include lib/cmake lib/pkgconfig bin/tavix-grep; do
+    [ -f "$out/prefix/lib/cmake/app/app_targets.cmake" ] || fail "the parent's export set was not installed"
+    for unwanted in include lib/cmake/tavix_regex lib/pkgconfig bin/tavix-grep; do
         [ ! -e "$out/prefix/$unwanted" ] || fail "the parent installed the library's $unwanted unasked"
     done
     env -u LD_LIBRARY_PATH "$out/prefix/bin/app"
