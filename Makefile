@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Thin driver over CMake. `make demo` builds and runs the main program; `make test` builds and
-# runs every test; `make sanitize` and `make tsan` run the tests under sanitizers; `make memcheck`
+# Thin driver over CMake. `make demo` builds the library and tavix-grep (no tests) and runs it;
+# `make test` builds and runs every test; `make sanitize` and `make tsan` run the tests under sanitizers; `make memcheck`
 # runs the file access and file-search tests under valgrind.
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -17,7 +17,8 @@ TSAN_FLAGS := -fsanitize=thread
 MEMCHECK_TESTS ?= $(sort $(basename $(notdir $(wildcard tests/*file*_test.cpp))))
 MEMCHECK_FLAGS := --error-exitcode=1 --leak-check=full --quiet
 
-.PHONY: all deps build demo bench-grep test sanitize tsan memcheck install clean
+.PHONY: all deps configure build demo bench-grep test sanitize tsan memcheck release install package \
+  package-check clean
 
 all: build
 
@@ -30,15 +31,18 @@ deps:
 	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
 	fi
 
-build: deps
+configure: deps
 	$(CMAKE) -S . -B build $(TEST_FLAGS)
+
+build: configure
 	$(CMAKE) --build build -j $(JOBS)
 
 # The lines of the library's own sources that throw a standard exception, found by tavix-grep
 # through the library's wildcard matching, with line numbers and colour.
 DEMO_GREP := ./build/tools/tavix-grep --color=always -n 'throw\s+std::\w+' 'src/*.cpp'
 
-demo: build
+demo: configure
+	$(CMAKE) --build build -j $(JOBS) --target tavix-grep
 	@echo "$$ $(subst ./build/tools/,,$(DEMO_GREP))"
 	@$(DEMO_GREP)
 
@@ -71,11 +75,26 @@ memcheck: build
 	  valgrind $(MEMCHECK_FLAGS) ./build/tests/$$t --gtest_brief=1 || exit 1; \
 	done
 
-install: deps
-	$(CMAKE) -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  -DTAVIX_REGEX_BUILD_TESTS=OFF
+# The release tree: optimised, without the tests and their hooks in the library.
+RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+  -DTAVIX_REGEX_BUILD_TESTS=OFF -DTAVIX_REGEX_BUILD_EXAMPLES=OFF
+
+release: deps
+	$(CMAKE) -S . -B build-release $(RELEASE_FLAGS)
 	$(CMAKE) --build build-release -j $(JOBS)
+
+install: release
 	$(CMAKE) --install build-release
+
+# build-release/packages/: the .deb (library, headers, package files, tavix-grep) and the source
+# tarball. package-check unpacks the .deb into a scratch root and builds and runs a consumer
+# against it, and lists the tarball.
+package: release
+	cd build-release && cpack -B packages && cpack --config CPackSourceConfig.cmake -B packages
+
+package-check: package
+	CC=cc CXX=c++ CMAKE_GENERATOR="Unix Makefiles" sh tests/package/package_test.sh release-packages \
+	  $(CURDIR) $(CURDIR)/build-release/package-check
 
 clean:
 	rm -rf build build-asan build-tsan build-release

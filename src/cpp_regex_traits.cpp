@@ -48,12 +48,14 @@ std::shared_ptr<const cpp_regex_traits_implementation<charT>> create_cpp_regex_t
     return object_cache<cpp_regex_traits_base<charT>, cpp_regex_traits_implementation<charT>>::get(key, 5);
 }
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 template <class charT>
 std::size_t testing_only_traits_cache_size()
 {
     return object_cache<cpp_regex_traits_base<charT>,
                         cpp_regex_traits_implementation<charT>>::testing_only_entry_count();
 }
+#endif
 
 cpp_regex_traits_char_layer<char>::cpp_regex_traits_char_layer(const cpp_regex_traits_base<char>& key)
     : cpp_regex_traits_base<char>(key)
@@ -98,8 +100,10 @@ template TAVIX_REGEX_DECL std::shared_ptr<const cpp_regex_traits_implementation<
 create_cpp_regex_traits<char>(const std::locale&);
 template TAVIX_REGEX_DECL std::shared_ptr<const cpp_regex_traits_implementation<wchar_t>>
 create_cpp_regex_traits<wchar_t>(const std::locale&);
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 template TAVIX_REGEX_DECL std::size_t testing_only_traits_cache_size<char>();
 template TAVIX_REGEX_DECL std::size_t testing_only_traits_cache_size<wchar_t>();
+#endif
 
 template class cpp_regex_traits_implementation<char>;
 

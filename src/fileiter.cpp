@@ -36,6 +36,7 @@ file_access_calls current_calls = {default_open_file, default_seek_file, default
 
 } // namespace
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 file_access_calls testing_only_default_file_access_calls()
 {
     return {default_open_file, default_seek_file, default_tell_file, default_read_file,
@@ -48,6 +49,7 @@ file_access_calls testing_only_set_file_access_calls(const file_access_calls& ca
     current_calls = calls;
     return old;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // mapfile

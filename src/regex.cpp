@@ -162,11 +162,13 @@ void put_mem_block(void* p)
     block_cache.put(p);
 }
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 std::size_t testing_only_allocated_blocks()
 {
     scoped_static_mutex_lock g(block_cache.mut);
     return allocated_blocks;
 }
+#endif
 
 } // namespace re_detail
 } // namespace tavix

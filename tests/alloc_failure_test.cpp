@@ -263,8 +263,9 @@ TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(found, expected_found);
-        if (found && expected_found)
+        if (found && expected_found) {
             EXPECT_EQ(m, expected);
+        }
     }
 }
 

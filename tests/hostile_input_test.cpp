@@ -222,8 +222,9 @@ TEST(hostile_input_test, every_case_ends_right_inside_the_guard)
             EXPECT_EQ(r.position, c.position);
             EXPECT_EQ(r.length, c.length);
         }
-        if (r.got == o_compile)
+        if (r.got == o_compile) {
             EXPECT_EQ(r.code, c.error_code) << r.what;
+        }
         std::printf("  %-28s %8.3f s  outcome %u\n", c.name, secs, r.got);
     }
     std::printf("worst case: %s, %.3f s (guard %lld s)\n", worst_name.c_str(), worst,

@@ -4,6 +4,9 @@
 #define TAVIX_REGEX_HPP
 
 #include <tavix/regex/config.hpp>
+// Before C++17 config.hpp reports the reason with #error; the rest is skipped so that this report
+// is the only error.
+#if __cplusplus >= 201703L
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/regex_info.hpp>
 #include <tavix/regex/v4/error_type.hpp>
@@ -25,5 +28,6 @@
 #include <tavix/regex/v4/regex_replace.hpp>
 #include <tavix/regex/v4/regex_grep.hpp>
 #include <tavix/regex/v4/regex_split.hpp>
+#endif
 
 #endif

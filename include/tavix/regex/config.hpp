@@ -5,10 +5,22 @@
 #ifndef TAVIX_REGEX_CONFIG_HPP
 #define TAVIX_REGEX_CONFIG_HPP
 
+// The headers use C++17 throughout; say so before the first construct an older compiler rejects.
+#if defined(__cplusplus) && __cplusplus < 201703L
+#error "tavix regex needs C++17: compile with -std=c++17 or later"
+#endif
+
+// The one place the version is written: the build reads these three numbers for the shared
+// library's version and the package files.
 #define TAVIX_REGEX_VERSION_MAJOR 0
 #define TAVIX_REGEX_VERSION_MINOR 1
 #define TAVIX_REGEX_VERSION_PATCH 0
-#define TAVIX_REGEX_VERSION_STRING "0.1.0"
+#define TAVIX_REGEX_STRINGIZE_IMPL(x) #x
+#define TAVIX_REGEX_STRINGIZE(x) TAVIX_REGEX_STRINGIZE_IMPL(x)
+#define TAVIX_REGEX_VERSION_STRING                 \
+    TAVIX_REGEX_STRINGIZE(TAVIX_REGEX_VERSION_MAJOR) "." \
+    TAVIX_REGEX_STRINGIZE(TAVIX_REGEX_VERSION_MINOR) "." \
+    TAVIX_REGEX_STRINGIZE(TAVIX_REGEX_VERSION_PATCH)
 
 // The shared library is built with hidden visibility; only declarations marked with this macro
 // are exported. Applied to non-template functions and classes and to the class templates that
@@ -18,6 +30,10 @@
 #else
 #define TAVIX_REGEX_DECL
 #endif
+
+// TAVIX_REGEX_TESTING_HOOKS is defined by the build only while the library is built with its
+// tests. It declares and compiles the testing_only_* functions and the block cache's global, which
+// let tests observe and replace internals; an installed library has none of them.
 
 // Bytes in one block of the matcher's backtrack stack. Saved-state records are pushed into
 // blocks of this size; a search takes its first block from the process-wide block cache and

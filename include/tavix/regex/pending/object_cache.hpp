@@ -37,12 +37,14 @@ public:
         return do_get(k, max_cache_size);
     }
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
     // Number of cached entries; for tests of the eviction rules.
     static size_type testing_only_entry_count()
     {
         scoped_static_mutex_lock guard(mutex());
         return data().cont.size();
     }
+#endif
 
 private:
     struct data_type {

@@ -509,9 +509,11 @@ template <class charT>
 TAVIX_REGEX_DECL std::shared_ptr<const cpp_regex_traits_implementation<charT>>
 create_cpp_regex_traits(const std::locale& l);
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 // Number of implementations the cache holds for charT; for tests of sharing and eviction.
 template <class charT>
 TAVIX_REGEX_DECL std::size_t testing_only_traits_cache_size();
+#endif
 
 } // namespace re_detail
 

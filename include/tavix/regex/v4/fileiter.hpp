@@ -32,11 +32,13 @@ struct file_access_calls {
     DIR* (*open_dir)(const char* name);
 };
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 // Installs calls and returns the set that was in force. Not synchronised: call it only while no
 // other thread opens, reads or enumerates files.
 TAVIX_REGEX_DECL file_access_calls testing_only_set_file_access_calls(const file_access_calls& calls);
 // fopen, fseek, ftell, fread and opendir: what the library uses unless a test replaced them.
 TAVIX_REGEX_DECL file_access_calls testing_only_default_file_access_calls();
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Paged file reader.

@@ -33,15 +33,20 @@ struct TAVIX_REGEX_DECL mem_block_cache {
     void put(void* p);
 };
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
+// The one cache; outside the tests it is private to the library.
 extern TAVIX_REGEX_DECL mem_block_cache block_cache;
+#endif
 
 // The only way the matcher obtains and releases stack blocks.
 TAVIX_REGEX_DECL void* get_mem_block();
 TAVIX_REGEX_DECL void put_mem_block(void* p);
 
+#ifdef TAVIX_REGEX_TESTING_HOOKS
 // Blocks currently allocated from the system, free in the cache or in use by a matcher. Lets
 // tests prove that a search, even one ended by an exception, gave every block back.
 TAVIX_REGEX_DECL std::size_t testing_only_allocated_blocks();
+#endif
 
 } // namespace re_detail
 } // namespace tavix

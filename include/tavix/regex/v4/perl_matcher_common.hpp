@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The matcher frame around the backtracking engine: construction, the state budget, whole-text
 // match, the search strategies, one attempt at one position, and the matchers of every state
-// that is not a repeat. Included by perl_matcher.hpp only. Nothing here allocates per state or
+// that is not a repeat. Included by perl_matcher.hpp. Nothing here allocates per state or
 // reads outside [base, last) except the one character before base that match_prev_avail allows.
+// Included first, it takes the whole matcher instead, which includes it back at its end.
+#include <tavix/regex/v4/perl_matcher.hpp>
+
 #ifndef TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
 #define TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The backtracking engine: the state loop with its explicit backtrack stack, the record pushes
 // and their unwinders, stack growth by whole blocks up to the per-call allowance, group and
-// assertion openings, and every repeat. Included by perl_matcher.hpp only. The loop recurses only
+// assertion openings, and every repeat. Included by perl_matcher.hpp. The loop recurses only
 // for independent sub-expressions and conditional assertions, each fenced by a recursion stopper.
+// Included first, it takes the whole matcher instead, which includes it back at its end.
+#include <tavix/regex/v4/perl_matcher.hpp>
+
 #ifndef TAVIX_REGEX_V4_PERL_MATCHER_NON_RECURSIVE_HPP
 #define TAVIX_REGEX_V4_PERL_MATCHER_NON_RECURSIVE_HPP
 
