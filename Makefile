@@ -174,6 +174,6 @@ bench-report: bench-build
 
 docs:
 	@$(MAKE) --no-print-directory deps DEPS_PACKAGES=doxygen
-	TAVIX_REGEX_VERSION="$$(sed -n 's/^#define TAVIX_REGEX_VERSION_STRING "\(.*\)"/\1/p' \
-	  include/tavix/regex/config.hpp)" doxygen docs/Doxyfile
+	TAVIX_REGEX_VERSION="$$(sed -n 's/^#define TAVIX_REGEX_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$$/\2/p' \
+	  include/tavix/regex/config.hpp | paste -sd.)" doxygen docs/Doxyfile
 	@echo "API reference: build-docs/html/index.html"
