@@ -39,11 +39,30 @@
 #define TAVIX_REGEX_MAX_CACHE_BLOCKS 16
 #endif
 
-// State budget of one search over text whose iterators are not random access (the length of
-// the text cannot be measured cheaply). Past it the search stops with std::runtime_error
-// "Memory exhausted". Random-access searches compute their budget from pattern and text length.
+// Work budget of one search over text whose iterators are not random access (the length of
+// the text cannot be measured cheaply), in units of work (see TAVIX_REGEX_WORK_FLOOR). Past it
+// the search stops with tavix::regex_limit_error, a std::runtime_error, "Memory exhausted".
+// Random-access searches compute their budget from pattern and text length instead.
 #ifndef TAVIX_REGEX_MAX_STATE_COUNT
 #define TAVIX_REGEX_MAX_STATE_COUNT 100000000
+#endif
+
+// The default work budget of one search over random-access text is
+//     TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_WORK_FACTOR * pattern length * text length
+// units of work, lengths in characters, saturating at the largest std::ptrdiff_t. A unit is one
+// state executed, one character a repeat scans or gives back, or one character a back-reference
+// compares, so the count follows time: a unit costs at most a few nanoseconds. A benign search
+// does about pattern length work per character at worst, so it stays under the product; the
+// floor lets short texts backtrack freely yet ends a runaway over a short text within about a
+// second. Past the budget the search throws tavix::regex_limit_error (a std::runtime_error,
+// bound() work_budget, text "Memory exhausted"). A caller may set another budget per search with
+// tavix::match_limits; a build may change the rule with -D (library and programs alike).
+#ifndef TAVIX_REGEX_WORK_FLOOR
+#define TAVIX_REGEX_WORK_FLOOR 10000000
+#endif
+
+#ifndef TAVIX_REGEX_WORK_FACTOR
+#define TAVIX_REGEX_WORK_FACTOR 1
 #endif
 
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
