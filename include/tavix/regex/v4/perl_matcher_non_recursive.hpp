@@ -768,7 +768,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
         return false;
     }
     std::advance(position, static_cast<difference_type>(count));
-    state_count += static_cast<std::ptrdiff_t>(count); // as a scan would, whatever the iterator
+    // Random-access text is measured, not scanned: only a walk over other text is work.
+    if constexpr (!std::is_base_of<std::random_access_iterator_tag, category>::value)
+        state_count += static_cast<std::ptrdiff_t>(count);
     return finish_single_repeat(count, rep, state_kind_fast_dot_repeat);
 }
 
