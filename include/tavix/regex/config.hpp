@@ -50,19 +50,25 @@
 // The default work budget of one search over random-access text is
 //     TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_WORK_FACTOR * pattern length * text length
 // units of work, lengths in characters, saturating at the largest std::ptrdiff_t. A unit is one
-// state executed, one character a repeat scans or gives back, or one character a back-reference
-// compares, so the count follows time: a unit costs at most a few nanoseconds. A benign search
-// does about pattern length work per character at worst, so it stays under the product; the
-// floor lets short texts backtrack freely yet ends a runaway over a short text within about a
-// second. Past the budget the search throws tavix::regex_limit_error (a std::runtime_error,
-// bound() work_budget, text "Memory exhausted"). A caller may set another budget per search with
-// tavix::match_limits; a build may change the rule with -D (library and programs alike).
+// state executed, one character a repeat scans or gives back, or one character a literal or a
+// back-reference compares, so the count follows time: a unit costs from under a nanosecond (a
+// scanned character) to about ten (a state). The floor is the work any search may do, whatever
+// its text: about a tenth of a second, so a runaway over a short text stops within that time.
+// Past the budget the search throws tavix::regex_limit_error (a std::runtime_error, bound()
+// work_budget, text "Memory exhausted"). A caller may set another budget per search with
+// tavix::match_limits (match_limits.hpp); a build may change the rule with -D, library and
+// programs alike.
 #ifndef TAVIX_REGEX_WORK_FLOOR
 #define TAVIX_REGEX_WORK_FLOOR 10000000
 #endif
 
+// Units of work a search may spend per pattern character per text character, beyond the floor.
+// A benign search does at most a state and a compared character per pattern character at each
+// text position, so 2 lets every such search answer, while a runaway over a long text stops
+// after about twice the time of a linear search of that text by a pattern of the same length.
+// Must be at least 1; raise it with -D for patterns that legitimately backtrack more.
 #ifndef TAVIX_REGEX_WORK_FACTOR
-#define TAVIX_REGEX_WORK_FACTOR 1
+#define TAVIX_REGEX_WORK_FACTOR 2
 #endif
 
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The

@@ -13,7 +13,8 @@
 namespace tavix {
 
 // Limits of one regex_search, regex_match or iterator. One unit of work is one state executed,
-// one character a repeat scans or gives back, or one character a back-reference compares. A
+// one character a repeat scans or gives back, or one character a literal or a back-reference
+// compares. A
 // search that spends more than max_work units throws regex_limit_error (bound() work_budget,
 // "Memory exhausted"). 0, the default, takes default_work_budget of the pattern and the text.
 struct match_limits {
