@@ -14,9 +14,9 @@ namespace tavix {
 
 // Limits of one regex_search, regex_match or iterator. One unit of work is one state executed,
 // one character a repeat scans or gives back, or one character a literal or a back-reference
-// compares. A
-// search that spends more than max_work units throws regex_limit_error (bound() work_budget,
-// "Memory exhausted"). 0, the default, takes default_work_budget of the pattern and the text.
+// compares. A search that spends more than max_work units throws regex_limit_error (bound()
+// work_budget, "Memory exhausted"). 0, the default, takes default_work_budget of the pattern's
+// and the text's lengths; a negative value counts as 0.
 struct match_limits {
     std::ptrdiff_t max_work = 0;
 };
