@@ -63,12 +63,14 @@
 #endif
 
 // Units of work a search may spend per pattern character per text character, beyond the floor.
-// A benign search does at most a state and a compared character per pattern character at each
-// text position, so 2 lets every such search answer, while a runaway over a long text stops
-// after about twice the time of a linear search of that text by a pattern of the same length.
-// Must be at least 1; raise it with -D for patterns that legitimately backtrack more.
+// A benign search does a few units per pattern character at each text position: a state and a
+// compared character each, more where a repeat reaches ahead and gives back (the benchmark's
+// costliest, (?:\w+\s+){2,5}Holmes over prose without a match, needs 2.2). With 3 every such
+// search answers, while a runaway over a long text stops after about three times the time of a
+// linear search of that text by a pattern of the same length. Must be at least 1; raise it with
+// -D for patterns that legitimately backtrack more.
 #ifndef TAVIX_REGEX_WORK_FACTOR
-#define TAVIX_REGEX_WORK_FACTOR 2
+#define TAVIX_REGEX_WORK_FACTOR 3
 #endif
 
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
