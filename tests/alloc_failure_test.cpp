@@ -238,7 +238,7 @@ std::vector<search_case> search_cases()
 TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
 {
     // Every injection point reruns the search, so a run's work is kept to a few hundred thousand
-    // units: these searches are quadratic, and the default budget would let each one run twenty
+    // units: these searches are quadratic, and the default budget would let each one run four
     // times longer, with more injection points the longer it runs.
     const tavix::match_limits limits{500000};
     for (const auto& c : search_cases()) {

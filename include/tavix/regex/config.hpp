@@ -53,13 +53,14 @@
 // state executed, one character a repeat scans or gives back, or one character a literal or a
 // back-reference compares, so the count follows time: a unit costs from under a nanosecond (a
 // scanned character) to about ten (a state). The floor is the work any search may do, whatever
-// its text: about a tenth of a second, so a runaway over a short text stops within that time.
+// its text: about 20 ms in an optimised build (a second under the sanitizers for the fuzz
+// targets' dozens of searches per input), so a runaway over a short text stops within that.
 // Past the budget the search throws tavix::regex_limit_error (a std::runtime_error, bound()
 // work_budget, text "Memory exhausted"). A caller may set another budget per search with
 // tavix::match_limits (match_limits.hpp); a build may change the rule with -D, library and
 // programs alike.
 #ifndef TAVIX_REGEX_WORK_FLOOR
-#define TAVIX_REGEX_WORK_FLOOR 10000000
+#define TAVIX_REGEX_WORK_FLOOR 2000000
 #endif
 
 // Units of work a search may spend per pattern character per text character, beyond the floor.
