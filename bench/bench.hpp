@@ -112,6 +112,12 @@ std::string render(const std::vector<table>& tables, bool markdown);
 // "-" marking a missing value, for the gnuplot script.
 void write_chart_data(const table& t, const std::string& path);
 
+// ---- hostile searches -------------------------------------------------------------------------
+
+// Times runaway searches of tavix to their bound (hostile.cpp) and returns the table, as text or
+// as Markdown; each cell is the worst of `runs` searches. Empty when the engine is not built.
+std::string run_hostile_cases(bool markdown, int runs);
+
 }  // namespace tavix_bench
 
 #endif

@@ -298,6 +298,10 @@ int main(int argc, char** argv) {
             << (disagreements ? "count check: " + std::to_string(disagreements) +
                                     " (case, engine) pairs disagree with the reference; not timed\n"
                               : std::string("count check: every engine agrees on every case\n"));
+  // The hostile table is part of a full run, or of a run whose --cases names "hostile".
+  const bool hostile = selection::admits(g_selection.cases, "hostile");
+  const int hostile_runs = 3;
+  if (hostile) std::cout << '\n' << run_hostile_cases(false, hostile_runs);
   if (!markdown.empty()) {
     std::ofstream md(markdown);
     md << "# Benchmark results\n\n"
@@ -309,6 +313,7 @@ int main(int argc, char** argv) {
           "reference engine's is not timed for that engine (\"differs\").\n\n"
        << "![Search throughput](results.svg)\n\n"
        << render(tables, true);
+    if (hostile) md << '\n' << run_hostile_cases(true, hostile_runs);
     if (!md) {
       std::cerr << "tavix_bench: cannot write " << markdown << '\n';
       return 1;

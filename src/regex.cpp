@@ -49,6 +49,11 @@ void raise_runtime_error(const std::runtime_error& e)
     throw std::runtime_error(e);
 }
 
+void raise_limit_error(const regex_limit_error& e)
+{
+    throw regex_limit_error(e);
+}
+
 } // namespace re_detail
 
 regex_error::regex_error(const std::string& message, regex_constants::error_type code, std::ptrdiff_t position)
@@ -66,6 +71,18 @@ regex_error::~regex_error() noexcept = default;
 void regex_error::raise() const
 {
     throw regex_error(*this);
+}
+
+regex_limit_error::regex_limit_error(const std::string& message, bound_type bound)
+    : std::runtime_error(message), m_bound(bound)
+{
+}
+
+regex_limit_error::~regex_limit_error() noexcept = default;
+
+regex_constants::error_type regex_limit_error::code() const
+{
+    return m_bound == work_budget ? regex_constants::error_space : regex_constants::error_size;
 }
 
 } // namespace tavix

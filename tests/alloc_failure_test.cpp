@@ -233,6 +233,10 @@ std::vector<search_case> search_cases()
 
 TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
 {
+    // Every injection point reruns the search, so a run's work is kept to a few hundred thousand
+    // units: these searches are quadratic, and the default budget would let each one run four
+    // times longer, with more injection points the longer it runs.
+    const tavix::match_limits limits{500000};
     for (const auto& c : search_cases()) {
         SCOPED_TRACE(c.pattern);
         tavix::regex e(c.pattern, c.options);
@@ -240,7 +244,7 @@ TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
         bool expected_found = false;
         bool expected_error = false;
         try {
-            expected_found = tavix::regex_search(c.text, expected, e, c.flags);
+            expected_found = tavix::regex_search(c.text.begin(), c.text.end(), expected, e, c.flags, limits);
         } catch (const std::runtime_error&) {
             expected_error = true;
         }
@@ -248,7 +252,7 @@ TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
             [&] {
                 tavix::match_results<std::string::const_iterator> m;
                 try {
-                    bool found = tavix::regex_search(c.text, m, e, c.flags);
+                    bool found = tavix::regex_search(c.text.begin(), c.text.end(), m, e, c.flags, limits);
                     EXPECT_FALSE(expected_error);
                     EXPECT_EQ(found, expected_found);
                 } catch (const std::runtime_error&) {
@@ -259,7 +263,7 @@ TEST(alloc_failure_test, search_completes_or_throws_and_stays_usable)
         tavix::match_results<std::string::const_iterator> m;
         bool found = false;
         try {
-            found = tavix::regex_search(c.text, m, e, c.flags);
+            found = tavix::regex_search(c.text.begin(), c.text.end(), m, e, c.flags, limits);
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(found, expected_found);

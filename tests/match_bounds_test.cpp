@@ -253,14 +253,16 @@ TEST(match_bounds_test, blocks_given_back_may_be_taken_again)
 {
     // Each attempt alone needs a dozen extra blocks and gives them back when it fails: 1000
     // failing attempts together obtain far more than the allowance, yet never hold more than a
-    // dozen at once, so the search ends with no match rather than an error. The unused alternative
-    // makes the pattern long enough for the state budget to outlast the blocks.
+    // dozen at once, so the search ends with no match rather than an error. The search is
+    // quadratic, about 4 * 10^6 units of work, so the budget is raised to outlast the blocks.
     const regex e("(?:a|b)*c|" + std::string(60, 'z'));
     const exact_text text(std::string(1000, 'a'));
+    const match_limits enough{100000000};
     cmatch m;
-    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.begin() + 1000, m, e, match_continuous); }), "");
+    EXPECT_EQ(thrown_text([&] { regex_search(text.begin(), text.begin() + 1000, m, e, match_continuous, enough); }),
+              "");
     bool found = true;
-    EXPECT_EQ(thrown_text([&] { found = regex_search(text.begin(), text.end(), m, e); }), "");
+    EXPECT_EQ(thrown_text([&] { found = regex_search(text.begin(), text.end(), m, e, match_default, enough); }), "");
     EXPECT_FALSE(found);
     expect_no_block_in_use();
 }

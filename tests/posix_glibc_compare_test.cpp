@@ -78,11 +78,11 @@ namespace {
 //   The peer's REG_STARTEND keeps the text starting at buf, so its ^ never matches at a range
 //   start after buf. Bounded cases are therefore compared against the peer run on a copy of the
 //   range, with its offsets moved by the range start: the same question asked both ways.
-// - Searches here are bounded by a state budget (pattern length squared times text length, plus
-//   100000) and end with REG_E_UNKNOWN past it. Under POSIX rules every way of matching at a
-//   start position is explored, so a repeat over a group that itself holds repeats can take a
-//   number of states exponential in the text length: «((.[ab]|a*b?c?){2,})*c» runs out on an
-//   8-character text, where the peer's automaton answers at once. Repeats that enclose repeats are
+// - Searches here are bounded by a work budget (2 * 10^6 units plus three times the pattern length
+//   times the text length) and end with REG_E_UNKNOWN past it. Under POSIX rules every way of
+//   matching at a start position is explored, so a repeat over a group that itself holds repeats
+//   can take work exponential in the text length: «((.[ab]|a*b?c?){2,})*c» runs out on a
+//   12-character text, where the peer's automaton answers at once. Repeats that enclose repeats are
 //   therefore bounded to at most two more iterations than their minimum; nested unbounded
 //   repeats are left to the tables, which pin down that they end (regression rows in
 //   posix_api_test.cpp).

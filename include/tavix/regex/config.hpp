@@ -55,11 +55,39 @@
 #define TAVIX_REGEX_MAX_CACHE_BLOCKS 16
 #endif
 
-// State budget of one search over text whose iterators are not random access (the length of
-// the text cannot be measured cheaply). Past it the search stops with std::runtime_error
-// "Memory exhausted". Random-access searches compute their budget from pattern and text length.
+// Work budget of one search over text whose iterators are not random access (the length of
+// the text cannot be measured cheaply), in units of work (see TAVIX_REGEX_WORK_FLOOR). Past it
+// the search stops with tavix::regex_limit_error, a std::runtime_error, "Memory exhausted".
+// Random-access searches compute their budget from pattern and text length instead.
 #ifndef TAVIX_REGEX_MAX_STATE_COUNT
 #define TAVIX_REGEX_MAX_STATE_COUNT 100000000
+#endif
+
+// The default work budget of one search over random-access text is
+//     TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_WORK_FACTOR * pattern length * text length
+// units of work, lengths in characters, saturating at the largest std::ptrdiff_t. A unit is one
+// state executed, one character a repeat scans or gives back, or one character a literal or a
+// back-reference compares, so the count follows time: a unit costs from under a nanosecond (a
+// scanned character) to about ten (a state). The floor is the work any search may do, whatever
+// its text: about 20 ms in an optimised build (a second under the sanitizers for the fuzz
+// targets' dozens of searches per input), so a runaway over a short text stops within that.
+// Past the budget the search throws tavix::regex_limit_error (a std::runtime_error, bound()
+// work_budget, text "Memory exhausted"). A caller may set another budget per search with
+// tavix::match_limits (match_limits.hpp); a build may change the rule with -D, library and
+// programs alike.
+#ifndef TAVIX_REGEX_WORK_FLOOR
+#define TAVIX_REGEX_WORK_FLOOR 2000000
+#endif
+
+// Units of work a search may spend per pattern character per text character, beyond the floor.
+// A benign search does a few units per pattern character at each text position: a state and a
+// compared character each, more where a repeat reaches ahead and gives back (the benchmark's
+// costliest, (?:\w+\s+){2,5}Holmes over prose without a match, needs 2.2). With 3 every such
+// search answers, while a runaway over a long text stops after about three times the time of a
+// linear search of that text by a pattern of the same length. Must be at least 1; raise it with
+// -D for patterns that legitimately backtrack more.
+#ifndef TAVIX_REGEX_WORK_FACTOR
+#define TAVIX_REGEX_WORK_FACTOR 3
 #endif
 
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The

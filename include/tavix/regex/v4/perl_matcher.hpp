@@ -23,6 +23,7 @@
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/mem_block_cache.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
@@ -333,6 +334,8 @@ public:
     bool find() { return find_imp(); }
     void setf(match_flag_type f) { m_match_flags |= f; }
     void unsetf(match_flag_type f) { m_match_flags &= ~f; }
+    // Sets the work budget of every later match or find call (match_limits.hpp).
+    void set_limits(const match_limits& limits);
 
 private:
     static const traits_type& checked_traits(const regex_type& e);
@@ -447,8 +450,8 @@ private:
     const traits_type& traits_inst;
     const re_syntax_base* pstate;                 // next state; null when this run is done
     match_flag_type m_match_flags;
-    std::ptrdiff_t state_count;                   // states executed in this call
-    std::ptrdiff_t max_state_count;               // the bound on state_count
+    std::ptrdiff_t state_count;                   // work done in this call: states, characters scanned
+    std::ptrdiff_t max_state_count;               // the work budget, the bound on state_count
     bool icase;                                   // current case mode, for every translate call
     bool m_has_partial_match;                     // the text ran out during this attempt
     bool m_has_found_match;                       // this attempt found a full match

@@ -62,21 +62,14 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
     match_any_mask = static_cast<unsigned char>((f & match_not_dot_newline) ? 2 : 3);
 }
 
-// The budget grows with the square of the pattern length times the text length and saturates at
-// the largest 32-bit signed value, so pathological backtracking ends in an error, not a hang. Text
-// that cannot be measured cheaply gets the fixed budget.
+// The default work budget: over random-access text it follows the pattern and text lengths
+// (default_work_budget); text that cannot be measured cheaply gets the fixed budget.
 template <class BidiIterator>
 std::ptrdiff_t estimate_state_budget(BidiIterator first, BidiIterator last, std::size_t pattern_length,
                                      std::random_access_iterator_tag*)
 {
     const std::ptrdiff_t dist = last - first;
-    const std::size_t len = pattern_length ? pattern_length : 1;
-    const std::size_t limit = 2147483647u;
-    const std::size_t states = len * len;
-    const std::size_t lim = len > 46340u ? 0 : (limit - 100000u) / states;
-    if (dist >= 0 && static_cast<std::size_t>(dist) < lim)
-        return static_cast<std::ptrdiff_t>(states * static_cast<std::size_t>(dist) + 100000u);
-    return static_cast<std::ptrdiff_t>(limit);
+    return default_work_budget(pattern_length, dist > 0 ? static_cast<std::size_t>(dist) : 0);
 }
 
 template <class BidiIterator>
@@ -90,6 +83,16 @@ void perl_matcher<BidiIterator, Allocator, traits>::estimate_max_state_count()
 {
     typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
     max_state_count = estimate_state_budget(base, last, static_cast<std::size_t>(re.size()), static_cast<category*>(nullptr));
+}
+
+// A caller's budget replaces the default one; 0 restores the default.
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::set_limits(const match_limits& limits)
+{
+    if (limits.max_work > 0)
+        max_state_count = limits.max_work;
+    else
+        estimate_max_state_count();
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -313,9 +316,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_literal()
     const re_literal* lit = static_cast<const re_literal*>(pstate);
     const char_type* what = reinterpret_cast<const char_type*>(lit + 1);
     for (unsigned i = 0; i < lit->length; ++i, ++position) {
-        if (position == last || traits_inst.translate(*position, icase) != what[i])
+        if (position == last || traits_inst.translate(*position, icase) != what[i]) {
+            state_count += i; // the characters compared are work
             return false;
+        }
     }
+    state_count += lit->length;
     pstate = pstate->next.p;
     return true;
 }
@@ -509,8 +515,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_soft_buffer_end()
     if (m_match_flags & regex_constants::match_not_eob)
         return false;
     BidiIterator p(position);
-    while (p != last && is_separator(traits_inst.translate(*p, icase)))
-        ++p;
+    std::ptrdiff_t scanned = 0;
+    for (; p != last && is_separator(traits_inst.translate(*p, icase)); ++p)
+        ++scanned;
+    state_count += scanned;
     if (p != last)
         return false;
     pstate = pstate->next.p;
@@ -533,10 +541,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_backref()
 {
     const int index = static_cast<const re_brace*>(pstate)->index;
     const sub_match<BidiIterator>& sub = (*m_presult)[index];
-    for (BidiIterator i = sub.first; i != sub.second; ++i, ++position) {
-        if (position == last || traits_inst.translate(*position, icase) != traits_inst.translate(*i, icase))
+    std::ptrdiff_t compared = 0; // the comparison is work, added once at the end
+    for (BidiIterator i = sub.first; i != sub.second; ++i, ++position, ++compared) {
+        if (position == last || traits_inst.translate(*position, icase) != traits_inst.translate(*i, icase)) {
+            state_count += compared;
             return false;
+        }
     }
+    state_count += compared;
     pstate = pstate->next.p;
     return true;
 }
@@ -581,8 +593,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_combining()
     if (position == last || is_combining(traits_inst.translate(*position, icase)))
         return false;
     ++position;
-    while (position != last && is_combining(traits_inst.translate(*position, icase)))
-        ++position;
+    std::ptrdiff_t marks = 0;
+    for (; position != last && is_combining(traits_inst.translate(*position, icase)); ++position)
+        ++marks;
+    state_count += marks;
     pstate = pstate->next.p;
     return true;
 }
@@ -594,6 +608,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_backstep()
     int n = static_cast<const re_brace*>(pstate)->index;
     if (n < 0)
         return false;
+    state_count += n;
     for (; n > 0; --n) {
         if (position == search_base)
             return false;

@@ -690,6 +690,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_single_repeat(one_rep 
         }
     }
     position = p;
+    state_count += static_cast<std::ptrdiff_t>(count); // the scan is work, counted once per run
     if (count < rep->min)
         return false;
     return finish_single_repeat(count, rep, non_greedy_id);
@@ -737,8 +738,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_slow()
     const re_dot* dot = static_cast<const re_dot*>(rep->next.p);
     std::size_t count = 0;
     while (count < rep->min) {
-        if (position == last || !wild_matches(dot, *position))
+        if (position == last || !wild_matches(dot, *position)) {
+            state_count += static_cast<std::ptrdiff_t>(count);
             return false;
+        }
         ++position;
         ++count;
     }
@@ -748,6 +751,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_slow()
             ++count;
         }
     }
+    state_count += static_cast<std::ptrdiff_t>(count);
     return finish_single_repeat(count, rep, state_kind_slow_dot_repeat);
 }
 
@@ -767,6 +771,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
         return false;
     }
     std::advance(position, static_cast<difference_type>(count));
+    // Random-access text is measured, not scanned: only a walk over other text is work.
+    if constexpr (!std::is_base_of<std::random_access_iterator_tag, category>::value)
+        state_count += static_cast<std::ptrdiff_t>(count);
     return finish_single_repeat(count, rep, state_kind_fast_dot_repeat);
 }
 

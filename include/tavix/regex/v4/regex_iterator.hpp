@@ -14,6 +14,7 @@
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_search.hpp>
 
@@ -25,15 +26,16 @@ class regex_iterator_implementation {
 public:
     typedef basic_regex<charT, traits> regex_type;
 
-    regex_iterator_implementation(const regex_type* p, BidirectionalIterator last, match_flag_type f)
-        : base(), end(last), re(*p), flags(f)
+    regex_iterator_implementation(const regex_type* p, BidirectionalIterator last, match_flag_type f,
+                                  const match_limits& l = match_limits())
+        : base(), end(last), re(*p), flags(f), limits(l)
     {
     }
 
     bool init(BidirectionalIterator first)
     {
         base = first;
-        return regex_search(first, end, what, re, flags);
+        return regex_search(first, end, what, re, flags, limits);
     }
 
     // Same compiled expression, same end, same flags, same current match. base is not compared.
@@ -62,7 +64,7 @@ public:
             f |= regex_constants::match_not_initial_null;
         if (base != next_start)
             f |= regex_constants::match_not_bob;
-        const bool result = regex_search(next_start, end, what, re, f);
+        const bool result = regex_search(next_start, end, what, re, f, limits);
         if (result)
             what.set_base(base);
         return result;
@@ -74,6 +76,7 @@ private:
     BidirectionalIterator end;                 // end of the whole text
     const regex_type re;                       // shares the caller's compiled expression
     match_flag_type flags;                     // gains match_prev_avail after the first match
+    match_limits limits;                       // the work budget of each search
 };
 
 template <class BidirectionalIterator,
@@ -93,9 +96,10 @@ public:
 
     // The end-of-sequence iterator.
     regex_iterator() {}
+    // limits bound the work of each search the iterator makes (match_limits.hpp).
     regex_iterator(BidirectionalIterator a, BidirectionalIterator b, const regex_type& re,
-                   match_flag_type m = regex_constants::match_default)
-        : pdata(new impl(&re, b, m))
+                   match_flag_type m = regex_constants::match_default, const match_limits& limits = match_limits())
+        : pdata(new impl(&re, b, m, limits))
     {
         if (!pdata->init(a))
             pdata.reset();

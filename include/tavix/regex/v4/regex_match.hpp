@@ -8,17 +8,29 @@
 #include <string>
 
 #include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/perl_matcher.hpp>
 
 namespace tavix {
 
+// With limits, the match spends at most limits.max_work units of work instead of the default
+// budget (match_limits.hpp), and throws regex_limit_error past it.
+template <class BidiIterator, class Allocator, class charT, class traits>
+bool regex_match(BidiIterator first, BidiIterator last, match_results<BidiIterator, Allocator>& m,
+                 const basic_regex<charT, traits>& e, match_flag_type flags, const match_limits& limits)
+{
+    re_detail::perl_matcher<BidiIterator, Allocator, traits> matcher(first, last, m, e, flags);
+    if (limits.max_work > 0)
+        matcher.set_limits(limits);
+    return matcher.match();
+}
+
 template <class BidiIterator, class Allocator, class charT, class traits>
 bool regex_match(BidiIterator first, BidiIterator last, match_results<BidiIterator, Allocator>& m,
                  const basic_regex<charT, traits>& e, match_flag_type flags = regex_constants::match_default)
 {
-    re_detail::perl_matcher<BidiIterator, Allocator, traits> matcher(first, last, m, e, flags);
-    return matcher.match();
+    return regex_match(first, last, m, e, flags, match_limits());
 }
 
 template <class BidiIterator, class charT, class traits>

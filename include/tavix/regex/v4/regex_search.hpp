@@ -8,19 +8,31 @@
 #include <string>
 
 #include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/perl_matcher.hpp>
 
 namespace tavix {
 
+// With limits, the search spends at most limits.max_work units of work instead of the default
+// budget (match_limits.hpp), and throws regex_limit_error past it.
 template <class BidiIterator, class Allocator, class charT, class traits>
 bool regex_search(BidiIterator first, BidiIterator last, match_results<BidiIterator, Allocator>& m,
-                  const basic_regex<charT, traits>& e, match_flag_type flags = regex_constants::match_default)
+                  const basic_regex<charT, traits>& e, match_flag_type flags, const match_limits& limits)
 {
     if (e.flags() & regex_constants::fail_flag)
         return false;
     re_detail::perl_matcher<BidiIterator, Allocator, traits> matcher(first, last, m, e, flags);
+    if (limits.max_work > 0)
+        matcher.set_limits(limits);
     return matcher.find();
+}
+
+template <class BidiIterator, class Allocator, class charT, class traits>
+bool regex_search(BidiIterator first, BidiIterator last, match_results<BidiIterator, Allocator>& m,
+                  const basic_regex<charT, traits>& e, match_flag_type flags = regex_constants::match_default)
+{
+    return regex_search(first, last, m, e, flags, match_limits());
 }
 
 template <class BidiIterator, class charT, class traits>
