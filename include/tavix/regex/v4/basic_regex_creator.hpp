@@ -199,6 +199,7 @@ private:
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
     void compute_line_crossing();
+    bool consumes_separator(const re_syntax_base* state) const;
     bool literal_admits_separator(charT stored) const;
     bool long_set_admits_separator(const re_set_long<m_type>* set) const;
     void start_walk_budget()
@@ -1130,92 +1131,65 @@ void basic_regex_creator<charT, traits>::compute_line_crossing()
     bool crosses = false;
     bool by_dot = false;
     for (const re_syntax_base* state = m_pdata->m_first_state; state && !crosses; state = state->next.p) {
-        switch (state->type) {
-        case syntax_element_literal: {
-            const re_literal* lit = static_cast<const re_literal*>(state);
-            const charT* characters = reinterpret_cast<const charT*>(lit + 1);
-            for (unsigned i = 0; i < lit->length && !crosses; ++i)
-                crosses = literal_admits_separator(characters[i]);
+        switch (line_reach_of(state->type)) {
+        case line_reach::beyond:
+            crosses = true;
             break;
-        }
-        case syntax_element_wild: {
-            // The matcher refuses a separator when mask & 3 (or & 2 under
-            // match_not_dot_newline) is 0.
-            const unsigned mask = static_cast<const re_dot*>(state)->mask;
-            if (mask & 2)
-                crosses = true;
-            else if (mask & 3)
-                by_dot = true;
-            break;
-        }
-        case syntax_element_set: {
-            typedef typename std::make_unsigned<charT>::type uchar_type;
-            const re_set* set = static_cast<const re_set*>(state);
-            for (unsigned i = 0; i < separator_count<charT>() && !crosses; ++i) {
-                const charT separator = static_cast<charT>(line_separators[i]);
-                for (bool icase : {false, true}) {
-                    const charT c = m_traits.translate(separator, icase);
-                    if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
-                        crosses = true;
-                }
+        case line_reach::character:
+            if (state->type == syntax_element_wild) {
+                // The matcher refuses a separator when mask & 3 (or & 2 under
+                // match_not_dot_newline) is 0.
+                const unsigned mask = static_cast<const re_dot*>(state)->mask;
+                if (mask & 2)
+                    crosses = true;
+                else if (mask & 3)
+                    by_dot = true;
+            } else {
+                crosses = consumes_separator(state);
             }
             break;
-        }
-        case syntax_element_long_set:
-            crosses = long_set_admits_separator(static_cast<const re_set_long<m_type>*>(state));
-            break;
-        case syntax_element_startmark: {
-            // A look-behind steps back by the width of its first alternative only; another
-            // alternative, shorter, could then match text before the line.
-            if (!opens_guarded_construct(state) || static_cast<const re_brace*>(state)->index == brace_independent)
-                break;
-            const re_brace* backstep = lookbehind_backstep(state);
-            if (backstep == nullptr)
-                break;
-            const re_syntax_base* closing = guarded_closing(state);
-            for (const re_syntax_base* s = backstep; s && s != closing && !crosses; s = s->next.p)
-                crosses = s->type == syntax_element_alt;
-            break;
-        }
-        case syntax_element_buffer_start:
-        case syntax_element_buffer_end:
-        case syntax_element_soft_buffer_end:
-        case syntax_element_restart_continue:
-        case syntax_element_backref:
-        case syntax_element_combining:
-            // The ends of the whole text, where the previous match ended, text captured
-            // elsewhere, or a base character that may be a separator.
-            crosses = true;
-            break;
-        case syntax_element_endmark:
-        case syntax_element_start_line:
-        case syntax_element_end_line:
-        case syntax_element_match:
-        case syntax_element_word_boundary:
-        case syntax_element_within_word:
-        case syntax_element_word_start:
-        case syntax_element_word_end:
-        case syntax_element_jump:
-        case syntax_element_alt:
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep:
-        case syntax_element_backstep:
-        case syntax_element_assert_backref:
-        case syntax_element_toggle_case:
-            // Structure, or tests that see a separator at the edge of a line as they see the
-            // missing character at the ends of a text.
-            break;
-        case syntax_element_count:
-            assert(!"not a state kind");
-            crosses = true;
+        case line_reach::none:
+            // A look-behind steps back by the width of its first alternative only; another,
+            // shorter alternative could then match text before the line.
+            if (opens_guarded_construct(state) && lookbehind_backstep(state) != nullptr) {
+                const re_syntax_base* closing = guarded_closing(state);
+                for (const re_syntax_base* s = guarded_body(state); s != closing && !crosses; s = s->next.p)
+                    crosses = s->type == syntax_element_alt;
+            }
             break;
         }
     }
     m_pdata->m_can_cross_line = crosses || by_dot;
     m_pdata->m_crosses_line_only_by_dot = !crosses && by_dot;
+}
+
+// Whether a literal, set or long set may consume a line separator, by its record.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::consumes_separator(const re_syntax_base* state) const
+{
+    if (state->type == syntax_element_literal) {
+        const re_literal* lit = static_cast<const re_literal*>(state);
+        const charT* characters = reinterpret_cast<const charT*>(lit + 1);
+        for (unsigned i = 0; i < lit->length; ++i) {
+            if (literal_admits_separator(characters[i]))
+                return true;
+        }
+        return false;
+    }
+    if (state->type == syntax_element_long_set)
+        return long_set_admits_separator(static_cast<const re_set_long<m_type>*>(state));
+    assert(state->type == syntax_element_set);
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    const re_set* set = static_cast<const re_set*>(state);
+    for (unsigned i = 0; i < separator_count<charT>(); ++i) {
+        const charT separator = static_cast<charT>(line_separators[i]);
+        for (bool icase : {false, true}) {
+            const charT c = m_traits.translate(separator, icase);
+            if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace re_detail

@@ -163,11 +163,11 @@ enum restart_type {
 };
 
 // ---------------------------------------------------------------------------------------------
-// What the kinds mean. Every question a reader of the program asks about a kind is answered once
-// here, by a switch over every kind without default, so that -Wswitch lists each answer a new
-// kind has to give. syntax_element_count is not a kind; it only reaches the end of a switch.
+// What the kinds mean. Every question a reader of the program asks about a kind is answered by
+// meaning_of, one switch over every kind without default, so that -Wswitch names the row a new
+// kind has to add; the predicates below only read its answer.
 
-// The record type a state of each kind is stored as: a reader casts a state only to this.
+// The record type a state of a kind is stored as: a reader casts a state only to this.
 enum class record_layout {
     base,     // re_syntax_base: nothing beyond type and next
     brace,    // re_brace
@@ -181,58 +181,117 @@ enum class record_layout {
     long_set  // re_set_long, then its strings
 };
 
-constexpr record_layout layout_of(syntax_element_type t)
+// How many characters one state consumes by itself. Group marks, jumps and alternations consume
+// nothing themselves; what follows them is measured state by state.
+enum class state_width {
+    none,           // zero width
+    one,            // exactly one character
+    literal_length, // the literal's length
+    set_elements,   // one for a long set whose every element is one character, else unknown
+    unknown         // fixed only when matching
+};
+
+// What a state may see of the text beyond the line it matches in.
+enum class line_reach {
+    none,      // nothing: structure, and tests that see a separator at a line's edge the way
+               // they see the missing character at the ends of a text
+    character, // the character it consumes, which its record says may or may not be a separator
+    beyond     // the ends of the whole text, the previous match, captured text, combining runs
+};
+
+struct kind_meaning {
+    record_layout layout;
+    state_width width;
+    bool position_test;           // zero-width test of the position against the characters beside
+                                  // it or the ends of the text (not soft_buffer_end, which reads
+                                  // up to the end; not assert_backref, which tests a capture)
+    bool repeatable;              // a repeat operator may follow a state of this kind
+    line_reach line;
+    restart_type restart;         // strategy of a program whose first state past group marks it is
+    syntax_element_type repeated; // a specialised repeat's body kind; syntax_element_count if none
+};
+
+constexpr kind_meaning meaning_of(syntax_element_type t)
 {
+    typedef record_layout r;
+    typedef state_width w;
+    typedef line_reach l;
+    constexpr syntax_element_type no_body = syntax_element_count;
+    constexpr bool test = true, repeatable = true;
     switch (t) {
+    // Each row: layout, width, test, repeatable, line, restart, repeated body.
     case syntax_element_startmark:
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
     case syntax_element_endmark:
-    case syntax_element_backref:
-    case syntax_element_backstep:
-    case syntax_element_assert_backref:
-        return record_layout::brace;
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
     case syntax_element_literal:
-        return record_layout::literal;
-    case syntax_element_wild:
-        return record_layout::dot;
-    case syntax_element_toggle_case:
-        return record_layout::case_set;
-    case syntax_element_jump:
-        return record_layout::jump;
-    case syntax_element_alt:
-        return record_layout::alt;
-    case syntax_element_rep:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-        return record_layout::repeat;
-    case syntax_element_set:
-        return record_layout::set;
-    case syntax_element_long_set:
-        return record_layout::long_set;
+        return {r::literal,  w::literal_length, !test, repeatable,  l::character, restart_any,      no_body};
     case syntax_element_start_line:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_line,     no_body};
     case syntax_element_end_line:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_wild:
+        return {r::dot,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
     case syntax_element_match:
+        return {r::base,     w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
     case syntax_element_word_boundary:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_within_word:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_word_start:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_word,     no_body};
     case syntax_element_word_end:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_buffer_start:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_buf,      no_body};
     case syntax_element_buffer_end:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_any,      no_body};
+    case syntax_element_backref:
+        return {r::brace,    w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+    case syntax_element_long_set:
+        return {r::long_set, w::set_elements,   !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_set:
+        return {r::set,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_jump:
+        return {r::jump,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_alt:
+        return {r::alt,      w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
     case syntax_element_combining:
+        return {r::base,     w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
     case syntax_element_soft_buffer_end:
+        return {r::base,     w::none,           !test, !repeatable, l::beyond,    restart_any,      no_body};
     case syntax_element_restart_continue:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_continue, no_body};
+    case syntax_element_dot_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_wild};
+    case syntax_element_char_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_literal};
+    case syntax_element_short_set_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_set};
+    case syntax_element_long_set_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_long_set};
+    case syntax_element_backstep:
+        return {r::brace,    w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_assert_backref:
+        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_toggle_case:
+        return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
     case syntax_element_count:
         break;
     }
-    return record_layout::base;
+    // Not a kind: the answers that claim the least.
+    return {r::base, w::unknown, !test, !repeatable, l::beyond, restart_any, no_body};
 }
+
+constexpr record_layout layout_of(syntax_element_type t) { return meaning_of(t).layout; }
 
 // rep and the four kinds the final analysis specialises it into.
 constexpr bool is_repeat(syntax_element_type t) { return layout_of(t) == record_layout::repeat; }
 
-// The states whose alt link is a second way on (alternations and repeats) carry a start map of
-// both ways and their can-be-null bits.
+// Alternations and repeats: their alt link is a second way on, and they carry a start map of
+// both ways and can-be-null bits.
 constexpr bool has_start_map(syntax_element_type t)
 {
     return layout_of(t) == record_layout::alt || layout_of(t) == record_layout::repeat;
@@ -243,241 +302,33 @@ constexpr bool has_alt_link(syntax_element_type t) { return layout_of(t) == reco
 
 // The kind of the one body state of a specialised repeat; syntax_element_count for every other
 // kind. A long_set body is one whose every element is one character (singleton).
-constexpr syntax_element_type repeated_kind(syntax_element_type t)
-{
-    switch (t) {
-    case syntax_element_dot_rep:
-        return syntax_element_wild;
-    case syntax_element_char_rep:
-        return syntax_element_literal;
-    case syntax_element_short_set_rep:
-        return syntax_element_set;
-    case syntax_element_long_set_rep:
-        return syntax_element_long_set;
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_literal:
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_backref:
-    case syntax_element_long_set:
-    case syntax_element_set:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_rep:
-    case syntax_element_combining:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_restart_continue:
-    case syntax_element_backstep:
-    case syntax_element_assert_backref:
-    case syntax_element_toggle_case:
-    case syntax_element_count:
-        break;
-    }
-    return syntax_element_count;
-}
+constexpr syntax_element_type repeated_kind(syntax_element_type t) { return meaning_of(t).repeated; }
 
 constexpr bool is_specialised_repeat(syntax_element_type t) { return repeated_kind(t) != syntax_element_count; }
 
 // The specialised repeat kind for a one-state body of kind body, or rep when there is none.
 constexpr syntax_element_type specialised_repeat_for(syntax_element_type body)
 {
-    constexpr syntax_element_type specialised[] = {syntax_element_dot_rep, syntax_element_char_rep,
-                                                   syntax_element_short_set_rep, syntax_element_long_set_rep};
-    for (syntax_element_type k : specialised) {
-        if (repeated_kind(k) == body)
-            return k;
+    for (int k = 0; k < syntax_element_count; ++k) {
+        const syntax_element_type kind = static_cast<syntax_element_type>(k);
+        if (is_specialised_repeat(kind) && repeated_kind(kind) == body)
+            return kind;
     }
     return syntax_element_rep;
 }
 
-// Zero-width tests of the position against the characters beside it or the ends of the text.
-// Not among them: soft_buffer_end, which reads every character up to the end, and
-// assert_backref, which tests a capture.
-constexpr bool is_position_assertion(syntax_element_type t)
-{
-    switch (t) {
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_restart_continue:
-        return true;
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_literal:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_backref:
-    case syntax_element_long_set:
-    case syntax_element_set:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_rep:
-    case syntax_element_combining:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-    case syntax_element_backstep:
-    case syntax_element_assert_backref:
-    case syntax_element_toggle_case:
-    case syntax_element_count:
-        break;
-    }
-    return false;
-}
+constexpr bool is_position_assertion(syntax_element_type t) { return meaning_of(t).position_test; }
 
-// Whether a repeat operator may follow a state of kind t, the last one appended: not after a
-// zero-width test, and not after a jump or alternation, which end no repeatable item.
-constexpr bool can_be_repeated(syntax_element_type t)
-{
-    switch (t) {
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_restart_continue:
-    case syntax_element_assert_backref:
-    case syntax_element_count:
-        return false;
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_literal:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_backref:
-    case syntax_element_long_set:
-    case syntax_element_set:
-    case syntax_element_rep:
-    case syntax_element_combining:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-    case syntax_element_backstep:
-    case syntax_element_toggle_case:
-        break;
-    }
-    return true;
-}
+// Whether a repeat operator may follow the state appended last: not a zero-width test, and not
+// a jump or alternation, which end no repeatable item.
+constexpr bool can_be_repeated(syntax_element_type t) { return meaning_of(t).repeatable; }
 
-// How many characters one state consumes by itself. Group marks, jumps and alternations consume
-// nothing themselves; what follows them is measured state by state.
-enum class state_width {
-    none,           // zero width
-    one,            // exactly one character
-    literal_length, // the literal's length
-    set_elements,   // one for a long set whose every element is one character, else unknown
-    unknown         // fixed only when matching: back-references, repeats, combining runs, backsteps
-};
+constexpr state_width width_of(syntax_element_type t) { return meaning_of(t).width; }
 
-constexpr state_width width_of(syntax_element_type t)
-{
-    switch (t) {
-    case syntax_element_literal:
-        return state_width::literal_length;
-    case syntax_element_wild:
-    case syntax_element_set:
-        return state_width::one;
-    case syntax_element_long_set:
-        return state_width::set_elements;
-    case syntax_element_backref:
-    case syntax_element_rep:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-    case syntax_element_combining:
-    case syntax_element_backstep:
-        return state_width::unknown;
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_match:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_restart_continue:
-    case syntax_element_assert_backref:
-    case syntax_element_toggle_case:
-    case syntax_element_count:
-        break;
-    }
-    return state_width::none;
-}
-
-constexpr bool is_zero_width(syntax_element_type t) { return width_of(t) == state_width::none; }
+constexpr line_reach line_reach_of(syntax_element_type t) { return meaning_of(t).line; }
 
 // The search strategy of a program whose first state that is not a group mark has kind t.
-constexpr restart_type restart_type_for(syntax_element_type t)
-{
-    switch (t) {
-    case syntax_element_start_line:
-        return restart_line;
-    case syntax_element_word_start:
-        return restart_word;
-    case syntax_element_buffer_start:
-        return restart_buf;
-    case syntax_element_restart_continue:
-        return restart_continue;
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_literal:
-    case syntax_element_end_line:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_end:
-    case syntax_element_buffer_end:
-    case syntax_element_backref:
-    case syntax_element_long_set:
-    case syntax_element_set:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_rep:
-    case syntax_element_combining:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-    case syntax_element_backstep:
-    case syntax_element_assert_backref:
-    case syntax_element_toggle_case:
-    case syntax_element_count:
-        break;
-    }
-    return restart_any;
-}
+constexpr restart_type restart_type_for(syntax_element_type t) { return meaning_of(t).restart; }
 
 // ---------------------------------------------------------------------------------------------
 // Walkers over the construct shapes of a finished program (linked by pointers). Each asserts the
