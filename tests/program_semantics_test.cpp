@@ -445,6 +445,9 @@ const line_case line_cases[] = {
     {"(?>a+)b", perl, false, false},
     {"(a)?(?(1)b|c)", perl, false, false},
     {"a.b", literal, false, false},
+    {"(x)+", literal, false, false},
+    {"^", perl, false, false}, // what tavix-grep searches for an empty pattern
+    {"oo|w", perl | icase, false, false},
     {"a\\x85", perl, false, false}, // NEL is a separator of wide text only
     {"a.b", perl | dot_excludes_newline, false, false},
     // only the dot, whose newline policy the match flags decide

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The compiled program: state records laid out one after another in a raw_storage, followed by a
 // zero-terminated copy of the pattern, plus the summary fields of regex_data. This is the one
-// interface between the compiler (sole writer) and the matcher (reader only). Once finished, a
-// program is linked by pointers, never moves and is read concurrently by any number of matchers.
+// interface between the compiler (sole writer) and the matcher (reader only), and it owns what
+// the records mean: what each kind is, the walkers over construct shapes and the reader of
+// long-set data, which compiler, matcher, dump and tools use instead of following links by hand.
+// Once finished, a program is linked by pointers, never moves and is read concurrently.
 #ifndef TAVIX_REGEX_V4_STATES_HPP
 #define TAVIX_REGEX_V4_STATES_HPP
 
@@ -526,15 +528,17 @@ struct regex_data {
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
     // consume a line separator (is_separator) and none looks beyond the line: no buffer anchor,
-    // no continuation point, no back-reference, no combining run. Searching a text of many lines
-    // then finds the matches of each line alone (line anchors and word tests see a separator
-    // where a line alone has its end), except empty matches just after a CR that precedes an LF.
-    // Computed at finalisation; a state it cannot vouch for counts as crossing. A dot whose
-    // newline policy follows the match flags counts as crossing too: the program cannot know
-    // them.
+    // continuation point, back-reference, combining run or look-behind with alternatives (whose
+    // shorter ones may match before the line). Searching a text of many lines then finds exactly
+    // the matches of each line alone, line anchors and word tests seeing a separator where a
+    // line alone has its end; this holds for match flags that treat the ends of a text like
+    // line edges (not match_not_bol, _eol, _bow, _eow, match_single_line, match_partial); empty
+    // matches just after a CR that precedes an LF are the one exception. Written by
+    // finalisation; a state it cannot vouch for counts as crossing, and so does a dot whose
+    // newline policy the match flags decide, since the program cannot know them.
     bool m_can_cross_line = true;
-    // True when m_can_cross_line is true only because of such dots: a caller that always passes
-    // match_not_dot_newline may treat the program as line-local.
+    // True when m_can_cross_line is true only because of such dots: for a caller that always
+    // passes match_not_dot_newline the program is line-local.
     bool m_crosses_line_only_by_dot = false;
     raw_storage m_data;
 };
