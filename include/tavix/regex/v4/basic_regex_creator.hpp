@@ -7,6 +7,7 @@
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
@@ -199,9 +200,17 @@ private:
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
     void compute_line_crossing();
-    bool consumes_separator(const re_syntax_base* state) const;
-    bool literal_admits_separator(charT stored) const;
-    bool long_set_admits_separator(const re_set_long<m_type>* set) const;
+    // The values a line separator of the text can take once translated, under either case
+    // setting (a case switch applies in the order states run, not the order they are stored
+    // in): a stored, already translated character admits a separator when it is one of them.
+    struct translated_separators {
+        charT forms[2 * wide_separator_count];
+        unsigned count;
+        bool has(charT stored) const { return std::find(forms, forms + count, stored) != forms + count; }
+    };
+    translated_separators separator_forms() const;
+    bool consumes_separator(const re_syntax_base* state, const translated_separators& separators) const;
+    bool long_set_admits_separator(const re_set_long<m_type>* set, const translated_separators& separators) const;
     void start_walk_budget()
     {
         m_bad_repeats = 0;
@@ -1086,24 +1095,24 @@ void basic_regex_creator<charT, traits>::probe_leading_repeat(re_syntax_base* st
     }
 }
 
-// Whether a text character that is a line separator can compare equal to the stored (already
-// translated) character: under either case setting, since a case switch applies in the order
-// states run, not the order they are stored in.
 template <class charT, class traits>
-bool basic_regex_creator<charT, traits>::literal_admits_separator(charT stored) const
+typename basic_regex_creator<charT, traits>::translated_separators
+basic_regex_creator<charT, traits>::separator_forms() const
 {
+    translated_separators result{};
     for (unsigned i = 0; i < separator_count<charT>(); ++i) {
         const charT separator = static_cast<charT>(line_separators[i]);
-        if (m_traits.translate(separator, false) == stored || m_traits.translate(separator, true) == stored)
-            return true;
+        result.forms[result.count++] = m_traits.translate(separator, false);
+        result.forms[result.count++] = m_traits.translate(separator, true);
     }
-    return false;
+    return result;
 }
 
 // A separator as the one-character text, under either case setting; and for a set with
 // multi-character elements, a separator anywhere in such an element.
 template <class charT, class traits>
-bool basic_regex_creator<charT, traits>::long_set_admits_separator(const re_set_long<m_type>* set) const
+bool basic_regex_creator<charT, traits>::long_set_admits_separator(const re_set_long<m_type>* set,
+                                                                   const translated_separators& separators) const
 {
     for (unsigned i = 0; i < separator_count<charT>(); ++i) {
         const charT separator = static_cast<charT>(line_separators[i]);
@@ -1116,7 +1125,7 @@ bool basic_regex_creator<charT, traits>::long_set_admits_separator(const re_set_
     for (unsigned i = 0; i < data.singles(); ++i) {
         const set_string<charT> single = data.next_string();
         for (std::size_t k = 0; k < single.length; ++k) {
-            if (literal_admits_separator(single.first[k]))
+            if (separators.has(single.first[k]))
                 return true;
         }
     }
@@ -1128,6 +1137,7 @@ bool basic_regex_creator<charT, traits>::long_set_admits_separator(const re_set_
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::compute_line_crossing()
 {
+    const translated_separators separators = separator_forms();
     bool crosses = false;
     bool by_dot = false;
     for (const re_syntax_base* state = m_pdata->m_first_state; state && !crosses; state = state->next.p) {
@@ -1145,7 +1155,7 @@ void basic_regex_creator<charT, traits>::compute_line_crossing()
                 else if (mask & 3)
                     by_dot = true;
             } else {
-                crosses = consumes_separator(state);
+                crosses = consumes_separator(state, separators);
             }
             break;
         case line_reach::none:
@@ -1165,29 +1175,26 @@ void basic_regex_creator<charT, traits>::compute_line_crossing()
 
 // Whether a literal, set or long set may consume a line separator, by its record.
 template <class charT, class traits>
-bool basic_regex_creator<charT, traits>::consumes_separator(const re_syntax_base* state) const
+bool basic_regex_creator<charT, traits>::consumes_separator(const re_syntax_base* state,
+                                                            const translated_separators& separators) const
 {
     if (state->type == syntax_element_literal) {
         const re_literal* lit = static_cast<const re_literal*>(state);
         const charT* characters = reinterpret_cast<const charT*>(lit + 1);
         for (unsigned i = 0; i < lit->length; ++i) {
-            if (literal_admits_separator(characters[i]))
+            if (separators.has(characters[i]))
                 return true;
         }
         return false;
     }
     if (state->type == syntax_element_long_set)
-        return long_set_admits_separator(static_cast<const re_set_long<m_type>*>(state));
+        return long_set_admits_separator(static_cast<const re_set_long<m_type>*>(state), separators);
     assert(state->type == syntax_element_set);
     typedef typename std::make_unsigned<charT>::type uchar_type;
     const re_set* set = static_cast<const re_set*>(state);
-    for (unsigned i = 0; i < separator_count<charT>(); ++i) {
-        const charT separator = static_cast<charT>(line_separators[i]);
-        for (bool icase : {false, true}) {
-            const charT c = m_traits.translate(separator, icase);
-            if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(c))])
-                return true;
-        }
+    for (unsigned i = 0; i < separators.count; ++i) {
+        if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(separators.forms[i]))])
+            return true;
     }
     return false;
 }
