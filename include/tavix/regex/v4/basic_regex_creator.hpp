@@ -7,7 +7,6 @@
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
-#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
@@ -206,7 +205,14 @@ private:
     struct translated_separators {
         charT forms[2 * wide_separator_count];
         unsigned count;
-        bool has(charT stored) const { return std::find(forms, forms + count, stored) != forms + count; }
+        bool has(charT stored) const
+        {
+            for (unsigned i = 0; i < count; ++i) {
+                if (forms[i] == stored)
+                    return true;
+            }
+            return false;
+        }
     };
     translated_separators separator_forms() const;
     bool consumes_separator(const re_syntax_base* state, const translated_separators& separators) const;

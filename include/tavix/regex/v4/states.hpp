@@ -287,7 +287,29 @@ constexpr kind_meaning meaning_of(syntax_element_type t)
     return {r::base, w::unknown, !test, !repeatable, l::beyond, restart_any, no_body};
 }
 
-constexpr record_layout layout_of(syntax_element_type t) { return meaning_of(t).layout; }
+// meaning_of for every kind, computed at compile time, so that the predicates cost one load;
+// the last row answers for any value that is not a kind.
+struct kind_meaning_table {
+    kind_meaning rows[syntax_element_count + 1];
+};
+
+constexpr kind_meaning_table make_kind_meaning_table()
+{
+    kind_meaning_table table{};
+    for (int k = 0; k <= syntax_element_count; ++k)
+        table.rows[k] = meaning_of(static_cast<syntax_element_type>(k));
+    return table;
+}
+
+inline constexpr kind_meaning_table kind_meanings = make_kind_meaning_table();
+
+constexpr const kind_meaning& meaning(syntax_element_type t)
+{
+    const unsigned k = static_cast<unsigned>(t);
+    return kind_meanings.rows[k < syntax_element_count ? k : syntax_element_count];
+}
+
+constexpr record_layout layout_of(syntax_element_type t) { return meaning(t).layout; }
 
 // rep and the four kinds the final analysis specialises it into.
 constexpr bool is_repeat(syntax_element_type t) { return layout_of(t) == record_layout::repeat; }
@@ -304,7 +326,7 @@ constexpr bool has_alt_link(syntax_element_type t) { return layout_of(t) == reco
 
 // The kind of the one body state of a specialised repeat; syntax_element_count for every other
 // kind. A long_set body is one whose every element is one character (singleton).
-constexpr syntax_element_type repeated_kind(syntax_element_type t) { return meaning_of(t).repeated; }
+constexpr syntax_element_type repeated_kind(syntax_element_type t) { return meaning(t).repeated; }
 
 constexpr bool is_specialised_repeat(syntax_element_type t) { return repeated_kind(t) != syntax_element_count; }
 
@@ -319,18 +341,18 @@ constexpr syntax_element_type specialised_repeat_for(syntax_element_type body)
     return syntax_element_rep;
 }
 
-constexpr bool is_position_assertion(syntax_element_type t) { return meaning_of(t).position_test; }
+constexpr bool is_position_assertion(syntax_element_type t) { return meaning(t).position_test; }
 
 // Whether a repeat operator may follow the state appended last: not a zero-width test, and not
 // a jump or alternation, which end no repeatable item.
-constexpr bool can_be_repeated(syntax_element_type t) { return meaning_of(t).repeatable; }
+constexpr bool can_be_repeated(syntax_element_type t) { return meaning(t).repeatable; }
 
-constexpr state_width width_of(syntax_element_type t) { return meaning_of(t).width; }
+constexpr state_width width_of(syntax_element_type t) { return meaning(t).width; }
 
-constexpr line_reach line_reach_of(syntax_element_type t) { return meaning_of(t).line; }
+constexpr line_reach line_reach_of(syntax_element_type t) { return meaning(t).line; }
 
 // The search strategy of a program whose first state that is not a group mark has kind t.
-constexpr restart_type restart_type_for(syntax_element_type t) { return meaning_of(t).restart; }
+constexpr restart_type restart_type_for(syntax_element_type t) { return meaning(t).restart; }
 
 // ---------------------------------------------------------------------------------------------
 // Walkers over the construct shapes of a finished program (linked by pointers). Each asserts the
