@@ -14,15 +14,16 @@ FORMATS = [b"$&", b"[$1|$2]", b"\\u$1\\L$2\\E!", b"?1yes:no", b"(?2<$2>:none)", 
            b"$`|$'", b"\\x{41}\\x41\\0101\\n\\t\\e", b"$$ $ $99", b"${1}x", b"\\", b"(a(b)c)"]
 CFLAGS = [0x0, 0x1, 0x800, 0x2, 0x4, 0x8, 0x10, 0x21, 0x101, 0x201, 0x803]
 FORMAT_FLAGS = [0x0, 0x1000000, 0x2000000, 0x3000000, 0x20000000, 0x4000000, 0x8000000]
-LINE_TEXTS = [b"foo bar\nbarfoo\n\nfoo", b"\nab ab\fabc\r\nxa\n", b"a\nb\rc\fd\n\nxx\n", b"ring\n\xe9t\xe9\n"]
 TEXTS = [b"xabcx", b"aaaab", b"a\nb\r\nc", b"", b"ab ab\x00ba", b"\xe9t\xe9 word_1 2", b"aaaaaaaaaaaaaaaaaaaac"]
+# Texts of many lines for the line-crossing target: every separator, a CR-LF pair, empty lines.
+CROSSING_TEXTS = [b"foo bar\nbarfoo\n\nfoo", b"\nab ab\fabc\r\nxa\n", b"a\nb\rc\fd\n\nxx\n", b"ring\n\xe9t\xe9\n"]
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     with open(os.path.join(HERE, "seeds", "patterns.txt"), "rb") as f:
         patterns = [line.rstrip(b"\n") for line in f if line.strip()]
-    targets = {"compile": [], "search": [], "format": [], "posix": [], "regex_class": [], "lines": []}
+    targets = {"compile": [], "search": [], "format": [], "posix": [], "regex_class": []}
     for i, p in enumerate(patterns):
         opt = OPTIONS[i % len(OPTIONS)]
         targets["compile"].append(struct.pack("<I", opt) + p)
@@ -37,8 +38,6 @@ def main():
         ef = (i // 3) % 8
         targets["posix"].append(struct.pack("<HBHhhBBh", cf, ef, len(p), i % 3, len(text) - i % 2, 1 + i % 5,
                                             i % 64, i % 23 - 1) + p + text)
-        targets["lines"].append(struct.pack("<IBH", opt if i % 2 else 0, i % 3 == 0, len(p)) + p +
-                                LINE_TEXTS[i % len(LINE_TEXTS)])
         targets["regex_class"].append(struct.pack("<BIHHB", i % 2, flags | (0x4000000 if i % 5 == 0 else 0), len(p),
                                                   len(fmt), i % 6) + p + fmt + text)
     for name, cases in targets.items():
@@ -47,6 +46,14 @@ def main():
         for i, data in enumerate(cases):
             with open(os.path.join(d, "seed%03d" % i), "wb") as f:
                 f.write(data)
+    # The line-crossing target: options, the match_not_dot_newline selector, a pattern, a text.
+    d = os.path.join(out, "line_crossing")
+    os.makedirs(d, exist_ok=True)
+    for i, p in enumerate(patterns):
+        data = struct.pack("<IBH", OPTIONS[i % len(OPTIONS)] if i % 2 else 0, i % 3 == 0, len(p)) + p + \
+            CROSSING_TEXTS[i % len(CROSSING_TEXTS)]
+        with open(os.path.join(d, "seed%03d" % i), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":
