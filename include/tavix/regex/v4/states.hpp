@@ -306,7 +306,8 @@ inline constexpr kind_meaning_table kind_meanings = make_kind_meaning_table();
 constexpr const kind_meaning& meaning(syntax_element_type t)
 {
     const unsigned k = static_cast<unsigned>(t);
-    return kind_meanings.rows[k < syntax_element_count ? k : syntax_element_count];
+    const unsigned not_a_kind = syntax_element_count;
+    return kind_meanings.rows[k < not_a_kind ? k : not_a_kind];
 }
 
 constexpr record_layout layout_of(syntax_element_type t) { return meaning(t).layout; }
