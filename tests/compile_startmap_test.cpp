@@ -101,23 +101,13 @@ void open_all_maps(const tavix::basic_regex<charT>& e)
     d.m_startmap[0] |= mask_filled;
     d.m_can_be_null = mask_both;
     for (re_syntax_base* s = d.m_first_state; s; s = s->next.p) {
-        switch (s->type) {
-        case syntax_element_alt:
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep: {
-            re_alt* a = static_cast<re_alt*>(s);
-            for (unsigned i = 0; i < 256; ++i)
-                a->_map[i] = mask_both;
-            a->_map[0] |= mask_filled;
-            a->can_be_null = mask_both;
-            break;
-        }
-        default:
-            break;
-        }
+        if (!has_start_map(s->type))
+            continue;
+        re_alt* a = static_cast<re_alt*>(s);
+        for (unsigned i = 0; i < 256; ++i)
+            a->_map[i] = mask_both;
+        a->_map[0] |= mask_filled;
+        a->can_be_null = mask_both;
     }
 }
 

@@ -17,6 +17,8 @@ FORMAT_FLAGS = [0x0, 0x1000000, 0x2000000, 0x3000000, 0x20000000, 0x4000000, 0x8
 # Texts of several lines for the tool's line search: empty lines, no final newline, CR and FF.
 LINE_TEXTS = [b"ab\nxabcx\n\nabc", b"a\nb\r\nc\fd\n", b"word one\n two words\n\n\nend\n", b"aaaab\naaaac"]
 TEXTS = [b"xabcx", b"aaaab", b"a\nb\r\nc", b"", b"ab ab\x00ba", b"\xe9t\xe9 word_1 2", b"aaaaaaaaaaaaaaaaaaaac"]
+# Texts of many lines for the line-crossing target: every separator, a CR-LF pair, empty lines.
+CROSSING_TEXTS = [b"foo bar\nbarfoo\n\nfoo", b"\nab ab\fabc\r\nxa\n", b"a\nb\rc\fd\n\nxx\n", b"ring\n\xe9t\xe9\n"]
 
 
 def main():
@@ -47,6 +49,14 @@ def main():
         for i, data in enumerate(cases):
             with open(os.path.join(d, "seed%03d" % i), "wb") as f:
                 f.write(data)
+    # The line-crossing target: options, the match_not_dot_newline selector, a pattern, a text.
+    d = os.path.join(out, "line_crossing")
+    os.makedirs(d, exist_ok=True)
+    for i, p in enumerate(patterns):
+        data = struct.pack("<IBH", OPTIONS[i % len(OPTIONS)] if i % 2 else 0, i % 3 == 0, len(p)) + p + \
+            CROSSING_TEXTS[i % len(CROSSING_TEXTS)]
+        with open(os.path.join(d, "seed%03d" % i), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

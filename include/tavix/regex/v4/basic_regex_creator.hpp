@@ -23,6 +23,8 @@
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/regex_traits_defaults.hpp> // line_separators, separator_count
+#include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
 
 // The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
@@ -260,7 +262,25 @@ private:
     int calculate_backstep(re_syntax_base* state);
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
-    bool long_set_has(charT c, const re_set_long<m_type>* set, bool icase) const;
+    void compute_line_crossing();
+    // The values a line separator of the text can take once translated, under either case
+    // setting (a case switch applies in the order states run, not the order they are stored
+    // in): a stored, already translated character admits a separator when it is one of them.
+    struct translated_separators {
+        charT forms[2 * wide_separator_count];
+        unsigned count;
+        bool has(charT stored) const
+        {
+            for (unsigned i = 0; i < count; ++i) {
+                if (forms[i] == stored)
+                    return true;
+            }
+            return false;
+        }
+    };
+    translated_separators separator_forms() const;
+    bool consumes_separator(const re_syntax_base* state, const translated_separators& separators) const;
+    bool long_set_admits_separator(const re_set_long<m_type>* set, const translated_separators& separators) const;
     void start_walk_budget()
     {
         m_bad_repeats = 0;
@@ -669,6 +689,7 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     create_startmap(m_pdata->m_first_state, m_pdata->m_startmap, &(m_pdata->m_can_be_null), mask_both);
     m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
     probe_leading_repeat(m_pdata->m_first_state);
+    compute_line_crossing();
     m_pdata->m_start_byte_count = 0;
     for (unsigned i = 0; i < 256; ++i) {
         if ((m_pdata->m_startmap[i] & mask_both) == 0)
@@ -688,24 +709,15 @@ void basic_regex_creator<charT, traits>::fixup_pointers(re_syntax_base* state)
     std::size_t count = 0;
     while (state) {
         ++count;
-        switch (state->type) {
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep:
+        if (is_repeat(state->type))
             static_cast<re_repeat*>(state)->id = static_cast<int>(m_repeater_id++);
-            // fall through
-        case syntax_element_alt:
-            std::memset(static_cast<re_alt*>(state)->_map, 0, sizeof(static_cast<re_alt*>(state)->_map));
-            static_cast<re_alt*>(state)->can_be_null = 0;
-            // fall through
-        case syntax_element_jump:
-            static_cast<re_jump*>(state)->alt.p = getaddress(static_cast<re_jump*>(state)->alt.i, state);
-            break;
-        default:
-            break;
+        if (has_start_map(state->type)) {
+            re_alt* alt = static_cast<re_alt*>(state);
+            std::memset(alt->_map, 0, sizeof(alt->_map));
+            alt->can_be_null = 0;
         }
+        if (has_alt_link(state->type))
+            static_cast<re_jump*>(state)->alt.p = getaddress(static_cast<re_jump*>(state)->alt.i, state);
         if (state->next.i)
             state->next.p = getaddress(state->next.i, state);
         else
@@ -723,20 +735,12 @@ void basic_regex_creator<charT, traits>::create_startmaps(re_syntax_base* state)
     const bool l_icase = m_icase;
     std::vector<std::pair<bool, re_syntax_base*>> v;
 
-    while (state) {
-        switch (state->type) {
-        case syntax_element_toggle_case:
+    for (; state; state = state->next.p) {
+        if (state->type == syntax_element_toggle_case) {
             m_icase = static_cast<re_case*>(state)->icase;
-            break;
-        case syntax_element_alt:
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep:
+        } else if (has_start_map(state->type)) {
             v.push_back(std::pair<bool, re_syntax_base*>(m_icase, state));
-            break;
-        case syntax_element_backstep: {
+        } else if (state->type == syntax_element_backstep) {
             re_brace* b = static_cast<re_brace*>(state);
             b->index = calculate_backstep(state->next.p);
             if (b->index < 0) {
@@ -749,12 +753,7 @@ void basic_regex_creator<charT, traits>::create_startmaps(re_syntax_base* state)
                                       regex_constants::error_brack, 0);
                 }
             }
-            break;
         }
-        default:
-            break;
-        }
-        state = state->next.p;
     }
 
     // Later states first, so that a walk reaching a state after its own finds that map done.
@@ -970,11 +969,13 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             }
             break;
         case syntax_element_end_line:
+            // Every separator code that fits the map, of either character width: in a narrow
+            // program the entry of NEL only costs an attempt.
             if (l_map) {
-                add('\n');
-                add('\r');
-                add('\f');
-                add(0x85);
+                for (std::uint32_t separator : line_separators) {
+                    if (separator < 256)
+                        add(static_cast<unsigned>(separator));
+                }
             }
             if (pnull) {
                 // Only the can-be-null answer of what follows is wanted.
@@ -1017,7 +1018,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                 const re_set_long<m_type>* set = static_cast<const re_set_long<m_type>*>(state);
                 if (set->singleton) {
                     for (unsigned i = 0; i < 256; ++i) {
-                        if (long_set_has(static_cast<charT>(i), set, l_icase))
+                        if (long_set_admits(static_cast<charT>(i), set, *m_pdata, l_icase))
                             add(i);
                     }
                 } else {
@@ -1115,17 +1116,27 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_startmark: {
             const int index = static_cast<re_brace*>(state)->index;
             if (index == brace_independent)
-                state = state->next.p->next.p; // into the body, past its leading jump
+                state = guarded_body(state);
             else if (index == brace_positive_assert || index == brace_negative_assert)
-                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p; // past the closing endmark
+                state = after_guarded(state);
             else
                 state = state->next.p;
             stop = false;
             break;
         }
-        default:
+        case syntax_element_start_line:
+        case syntax_element_word_boundary:
+        case syntax_element_within_word:
+        case syntax_element_buffer_start:
+        case syntax_element_restart_continue:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+            // Zero width, and what they test is no character a match begins with.
             state = state->next.p;
             stop = false;
+            break;
+        case syntax_element_count:
+            assert(!"not a state kind");
             break;
         }
         if (stop)
@@ -1153,61 +1164,33 @@ void basic_regex_creator<charT, traits>::set_all_masks(unsigned char* bits, unsi
 template <class charT, class traits>
 bool basic_regex_creator<charT, traits>::is_bad_repeat(re_syntax_base* pt)
 {
-    switch (pt->type) {
-    case syntax_element_rep:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep: {
-        const int id = static_cast<re_repeat*>(pt)->id;
-        if (id < 0 || id >= 64)
-            return true; // ids past 64 are never recorded, so always count as entered
-        return (m_bad_repeats & (std::uint64_t(1) << id)) != 0;
-    }
-    default:
+    if (!is_repeat(pt->type))
         return false;
-    }
+    const int id = static_cast<re_repeat*>(pt)->id;
+    if (id < 0 || id >= 64)
+        return true; // ids past 64 are never recorded, so always count as entered
+    return (m_bad_repeats & (std::uint64_t(1) << id)) != 0;
 }
 
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::set_bad_repeat(re_syntax_base* pt)
 {
-    switch (pt->type) {
-    case syntax_element_rep:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep: {
-        const int id = static_cast<re_repeat*>(pt)->id;
-        if (id >= 0 && id < 64)
-            m_bad_repeats |= std::uint64_t(1) << id;
-        break;
-    }
-    default:
-        break;
-    }
+    if (!is_repeat(pt->type))
+        return;
+    const int id = static_cast<re_repeat*>(pt)->id;
+    if (id >= 0 && id < 64)
+        m_bad_repeats |= std::uint64_t(1) << id;
 }
 
 template <class charT, class traits>
 syntax_element_type basic_regex_creator<charT, traits>::get_repeat_type(re_syntax_base* state)
 {
-    if (state->type == syntax_element_rep && state->next.p->next.p->next.p == static_cast<re_alt*>(state)->alt.p) {
-        switch (state->next.p->type) {
-        case syntax_element_wild:
-            return syntax_element_dot_rep;
-        case syntax_element_literal:
-            return syntax_element_char_rep;
-        case syntax_element_set:
-            return syntax_element_short_set_rep;
-        case syntax_element_long_set:
-            if (static_cast<re_set_long<m_type>*>(state->next.p)->singleton)
-                return syntax_element_long_set_rep;
-            break;
-        default:
-            break;
-        }
-    }
-    return state->type;
+    if (state->type != syntax_element_rep || !has_one_state_body(static_cast<re_repeat*>(state)))
+        return state->type;
+    const re_syntax_base* body = repeat_body(static_cast<re_repeat*>(state));
+    if (body->type == syntax_element_long_set && !static_cast<const re_set_long<m_type>*>(body)->singleton)
+        return state->type;
+    return specialised_repeat_for(body->type);
 }
 
 template <class charT, class traits>
@@ -1215,59 +1198,50 @@ int basic_regex_creator<charT, traits>::calculate_backstep(re_syntax_base* state
 {
     int result = 0;
     while (state) {
-        switch (state->type) {
-        case syntax_element_startmark: {
+        if (state->type == syntax_element_startmark) {
             const int index = static_cast<re_brace*>(state)->index;
-            if (index == brace_positive_assert || index == brace_negative_assert) {
-                // A nested assertion is zero width: continue after its closing endmark.
-                state = static_cast<re_jump*>(state->next.p)->alt.p->next.p;
-                continue;
-            }
-            if (index == brace_independent) {
-                state = state->next.p->next.p;
-                continue;
-            }
-            break;
+            if (index == brace_positive_assert || index == brace_negative_assert)
+                state = after_guarded(state); // a nested assertion is zero width
+            else if (index == brace_independent)
+                state = guarded_body(state);
+            else
+                state = state->next.p;
+            continue;
         }
-        case syntax_element_endmark: {
+        if (state->type == syntax_element_endmark) {
             const int index = static_cast<re_brace*>(state)->index;
             if (index == brace_positive_assert || index == brace_negative_assert)
                 return result;
-            break;
+            state = state->next.p;
+            continue;
         }
-        case syntax_element_literal: {
+        if (state->type == syntax_element_jump) {
+            // Only the first alternative is measured; the others are taken to match it.
+            state = static_cast<re_jump*>(state)->alt.p;
+            continue;
+        }
+        switch (width_of(state->type)) {
+        case state_width::none:
+            break;
+        case state_width::one:
+            if (result == INT_MAX)
+                return -1;
+            result += 1;
+            break;
+        case state_width::literal_length: {
             const unsigned length = static_cast<re_literal*>(state)->length;
             if (length > unsigned(INT_MAX - result))
                 return -1;
             result += static_cast<int>(length);
             break;
         }
-        case syntax_element_wild:
-        case syntax_element_set:
-            if (result == INT_MAX)
-                return -1;
-            result += 1;
-            break;
-        case syntax_element_long_set:
+        case state_width::set_elements:
             if (!static_cast<re_set_long<m_type>*>(state)->singleton || result == INT_MAX)
                 return -1;
             result += 1;
             break;
-        case syntax_element_backref:
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep:
-        case syntax_element_combining:
-        case syntax_element_backstep:
+        case state_width::unknown:
             return -1;
-        case syntax_element_jump:
-            // Only the first alternative is measured; the others are taken to match it.
-            state = static_cast<re_jump*>(state)->alt.p;
-            continue;
-        default:
-            break;
         }
         state = state->next.p;
     }
@@ -1277,126 +1251,130 @@ int basic_regex_creator<charT, traits>::calculate_backstep(re_syntax_base* state
 template <class charT, class traits>
 unsigned basic_regex_creator<charT, traits>::get_restart_type(re_syntax_base* state)
 {
-    while (state) {
-        switch (state->type) {
-        case syntax_element_startmark:
-        case syntax_element_endmark:
-            state = state->next.p;
-            continue;
-        case syntax_element_start_line:
-            return restart_line;
-        case syntax_element_word_start:
-            return restart_word;
-        case syntax_element_buffer_start:
-            return restart_buf;
-        case syntax_element_restart_continue:
-            return restart_continue;
-        default:
-            return restart_any;
-        }
-    }
-    return restart_any;
+    while (state && (state->type == syntax_element_startmark || state->type == syntax_element_endmark))
+        state = state->next.p;
+    return state ? restart_type_for(state->type) : restart_any;
 }
 
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::probe_leading_repeat(re_syntax_base* state)
 {
-    while (state) {
-        switch (state->type) {
-        case syntax_element_startmark:
-            if (static_cast<re_brace*>(state)->index >= 0) {
-                state = state->next.p;
-                continue;
-            }
-            return;
-        case syntax_element_endmark:
-        case syntax_element_start_line:
-        case syntax_element_end_line:
-        case syntax_element_word_boundary:
-        case syntax_element_within_word:
-        case syntax_element_word_start:
-        case syntax_element_word_end:
-        case syntax_element_buffer_start:
-        case syntax_element_buffer_end:
-        case syntax_element_restart_continue:
-            state = state->next.p;
+    for (; state; state = state->next.p) {
+        if (state->type == syntax_element_startmark) {
+            if (static_cast<re_brace*>(state)->index < 0)
+                return;
             continue;
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep:
-            if (!m_has_backrefs)
-                static_cast<re_repeat*>(state)->leading = true;
-            return;
-        default:
-            return;
         }
+        if (state->type == syntax_element_endmark || is_position_assertion(state->type))
+            continue;
+        if (is_specialised_repeat(state->type) && !m_has_backrefs)
+            static_cast<re_repeat*>(state)->leading = true;
+        return;
     }
 }
 
-// Whether the one-character text c is in a singleton long set: the set-membership test the
-// matcher runs, specialised to a single character.
 template <class charT, class traits>
-bool basic_regex_creator<charT, traits>::long_set_has(charT c, const re_set_long<m_type>* set, bool icase) const
+typename basic_regex_creator<charT, traits>::translated_separators
+basic_regex_creator<charT, traits>::separator_forms() const
 {
-    const charT* p = reinterpret_cast<const charT*>(set + 1);
-    const charT col = m_traits.translate(c, icase);
-    // A stored string with a leading zero is the empty string (stored as two zeros).
-    auto read = [](const charT*& q) {
-        if (*q == 0) {
-            q += 2;
-            return string_type();
-        }
-        string_type s;
-        while (*q)
-            s += *q++;
-        ++q;
-        return s;
-    };
-    auto is_empty_key = [](const string_type& s) { return s.empty() || (s.size() == 1 && s[0] == 0); };
-    auto less_equal = [&](const string_type& a, const string_type& b) {
-        if (a.empty() && is_empty_key(b))
+    translated_separators result{};
+    for (unsigned i = 0; i < separator_count<charT>(); ++i) {
+        const charT separator = static_cast<charT>(line_separators[i]);
+        result.forms[result.count++] = m_traits.translate(separator, false);
+        result.forms[result.count++] = m_traits.translate(separator, true);
+    }
+    return result;
+}
+
+// A separator as the one-character text, under either case setting; and for a set with
+// multi-character elements, a separator anywhere in such an element.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::long_set_admits_separator(const re_set_long<m_type>* set,
+                                                                   const translated_separators& separators) const
+{
+    for (unsigned i = 0; i < separator_count<charT>(); ++i) {
+        const charT separator = static_cast<charT>(line_separators[i]);
+        if (long_set_admits(separator, set, *m_pdata, false) || long_set_admits(separator, set, *m_pdata, true))
             return true;
-        if (b.empty() && is_empty_key(a))
+    }
+    if (set->singleton)
+        return false;
+    long_set_reader<charT> data(set);
+    for (unsigned i = 0; i < data.singles(); ++i) {
+        const set_string<charT> single = data.next_string();
+        for (std::size_t k = 0; k < single.length; ++k) {
+            if (separators.has(single.first[k]))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Fills m_can_cross_line and m_crosses_line_only_by_dot from every state in storage order, so
+// that the bodies of repeats, groups and assertions are looked at like any other state.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::compute_line_crossing()
+{
+    const translated_separators separators = separator_forms();
+    bool crosses = false;
+    bool by_dot = false;
+    for (const re_syntax_base* state = m_pdata->m_first_state; state && !crosses; state = state->next.p) {
+        switch (line_reach_of(state->type)) {
+        case line_reach::beyond:
+            crosses = true;
+            break;
+        case line_reach::character:
+            if (state->type == syntax_element_wild) {
+                // The matcher refuses a separator when mask & 3 (or & 2 under
+                // match_not_dot_newline) is 0.
+                const unsigned mask = static_cast<const re_dot*>(state)->mask;
+                if (mask & 2)
+                    crosses = true;
+                else if (mask & 3)
+                    by_dot = true;
+            } else {
+                crosses = consumes_separator(state, separators);
+            }
+            break;
+        case line_reach::none:
+            // A look-behind steps back by the width of its first alternative only; another,
+            // shorter alternative could then match text before the line.
+            if (opens_guarded_construct(state) && lookbehind_backstep(state) != nullptr) {
+                const re_syntax_base* closing = guarded_closing(state);
+                for (const re_syntax_base* s = guarded_body(state); s != closing && !crosses; s = s->next.p)
+                    crosses = s->type == syntax_element_alt;
+            }
+            break;
+        }
+    }
+    m_pdata->m_can_cross_line = crosses || by_dot;
+    m_pdata->m_crosses_line_only_by_dot = !crosses && by_dot;
+}
+
+// Whether a literal, set or long set may consume a line separator, by its record.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::consumes_separator(const re_syntax_base* state,
+                                                            const translated_separators& separators) const
+{
+    if (state->type == syntax_element_literal) {
+        const re_literal* lit = static_cast<const re_literal*>(state);
+        const charT* characters = reinterpret_cast<const charT*>(lit + 1);
+        for (unsigned i = 0; i < lit->length; ++i) {
+            if (separators.has(characters[i]))
+                return true;
+        }
+        return false;
+    }
+    if (state->type == syntax_element_long_set)
+        return long_set_admits_separator(static_cast<const re_set_long<m_type>*>(state), separators);
+    assert(state->type == syntax_element_set);
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    const re_set* set = static_cast<const re_set*>(state);
+    for (unsigned i = 0; i < separators.count; ++i) {
+        if (set->_map[static_cast<unsigned char>(static_cast<uchar_type>(separators.forms[i]))])
             return true;
-        return a <= b;
-    };
-    bool hit = false;
-    for (unsigned i = 0; i < set->csingles && !hit; ++i) {
-        const string_type s = read(p);
-        if (s.empty())
-            hit = (col == 0);
-        else
-            hit = (s.size() == 1 && s[0] == col);
     }
-    if (!hit && set->cranges) {
-        string_type key(1, col);
-        if (m_pdata->m_flags & regex_constants::collate) {
-            const charT a[2] = {col, charT(0)};
-            key = m_traits.transform(a, a + 1);
-        }
-        for (unsigned i = 0; i < set->cranges && !hit; ++i) {
-            const string_type lo = read(p);
-            const string_type hi = read(p);
-            hit = less_equal(lo, key) && less_equal(key, hi);
-        }
-    } else {
-        for (unsigned i = 0; i < set->cranges; ++i) {
-            read(p);
-            read(p);
-        }
-    }
-    if (!hit && set->cequivalents) {
-        const charT a[2] = {col, charT(0)};
-        const string_type key = m_traits.transform_primary(a, a + 1);
-        for (unsigned i = 0; i < set->cequivalents && !hit; ++i) {
-            const string_type e = read(p);
-            hit = (e.empty() ? is_empty_key(key) : e == key);
-        }
-    }
-    if (!hit && set->cclasses)
-        hit = m_traits.isctype(col, set->cclasses);
-    return set->isnot ? !hit : hit;
+    return false;
 }
 
 } // namespace re_detail

@@ -602,25 +602,9 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
         // Only the last character of a literal run repeats: split it off.
         insert_point = this->split_last_character();
     } else {
-        switch (this->m_last_state->type) {
-        case syntax_element_start_line:
-        case syntax_element_end_line:
-        case syntax_element_word_boundary:
-        case syntax_element_within_word:
-        case syntax_element_word_start:
-        case syntax_element_word_end:
-        case syntax_element_buffer_start:
-        case syntax_element_buffer_end:
-        case syntax_element_jump:
-        case syntax_element_alt:
-        case syntax_element_soft_buffer_end:
-        case syntax_element_restart_continue:
-        case syntax_element_assert_backref:
+        if (!can_be_repeated(this->m_last_state->type))
             fail(error_badrepeat, offset());
-        default:
-            insert_point = this->last_state_offset();
-            break;
-        }
+        insert_point = this->last_state_offset();
     }
     if (insert_point == m_condition_point) {
         // The condition of a conditional cannot repeat.

@@ -27,6 +27,8 @@
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/mem_block_cache.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator, narrow_separators
+#include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
 
 namespace tavix {
@@ -107,24 +109,18 @@ inline BidiIterator scan_start_map(BidiIterator first, BidiIterator last, const 
 
 // The first line separator in [first, last), or last.
 template <class BidiIterator>
-inline BidiIterator scan_separator(BidiIterator first, BidiIterator last, const unsigned char*)
+inline BidiIterator scan_separator(BidiIterator first, BidiIterator last)
 {
     while (first != last && !is_separator(*first))
         ++first;
     return first;
 }
 
-// Narrow separators are exactly the three bytes given.
-inline const char* scan_separator(const char* first, const char* last, const unsigned char* separators)
+inline const char* scan_separator(const char* first, const char* last)
 {
-    return scan_bytes(first, last, separators, 3);
+    static_assert(narrow_separator_count == 3, "scan_bytes compares at most three bytes");
+    return scan_bytes(first, last, narrow_separators.bytes, narrow_separator_count);
 }
-
-// Tests the long set at next; returns next when it does not match, else the position after the
-// matched text (several characters for a multi-character collating element).
-template <class iterator, class charT, class traits_type, class char_classT>
-iterator re_is_set_member(iterator next, iterator last, const re_set_long<char_classT>* set_,
-                          const regex_data<charT, traits_type>& e, bool icase);
 
 // Iteration counter of one general repeat. Counters form a chain from the matcher's next_count,
 // innermost first; each lives inside a saved_repeater record, so unwinding that record restores

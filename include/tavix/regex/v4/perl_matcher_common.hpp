@@ -277,9 +277,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_line()
     const unsigned char* map = re.get_map();
     if (match_prefix())
         return true;
-    static const unsigned char separators[3] = {'\n', '\f', '\r'};
     while (position != last) {
-        position = scan_separator(position, last, separators);
+        position = scan_separator(position, last);
         if (position == last)
             return false;
         ++position;
@@ -625,89 +624,6 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_assert_backref()
     const bool result = (*m_presult)[index].matched;
     pstate = pstate->next.p;
     return result;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Long-set membership. The set's strings follow the record: singles, range end points, then
-// equivalence keys, each zero-terminated; an entry whose first character is zero is two zeros
-// long and stands for the NUL character (or an empty collation key).
-
-template <class charT>
-inline const charT* re_skip_set_string(const charT* p)
-{
-    if (*p == 0)
-        return p + 2;
-    while (*p)
-        ++p;
-    return p + 1;
-}
-
-// Orders a key against one stored string; an empty stored string equals an empty key or a key
-// of one NUL character.
-template <class string_type, class charT>
-inline int re_compare_set_string(const string_type& s, const charT* p)
-{
-    if (*p == 0)
-        return (s.empty() || (s.size() == 1 && s[0] == charT(0))) ? 0 : 1;
-    return s.compare(p);
-}
-
-template <class iterator, class charT, class traits_type, class char_classT>
-iterator re_is_set_member(iterator next, iterator last, const re_set_long<char_classT>* set_,
-                          const regex_data<charT, traits_type>& e, bool icase)
-{
-    typedef std::basic_string<charT> string_type;
-    if (next == last)
-        return next;
-    const regex_traits_wrapper<traits_type>& traits_inst = *e.m_ptraits;
-    const charT* p = reinterpret_cast<const charT*>(set_ + 1);
-    iterator after = next;
-    ++after;
-
-    for (unsigned i = 0; i < set_->csingles; ++i) {
-        if (*p == 0) {
-            if (traits_inst.translate(*next, icase) == charT(0))
-                return set_->isnot ? next : after;
-        } else {
-            const charT* q = p;
-            iterator ptr = next;
-            while (*q && ptr != last && *q == traits_inst.translate(*ptr, icase)) {
-                ++q;
-                ++ptr;
-            }
-            if (*q == 0)
-                return set_->isnot ? next : ptr;
-        }
-        p = re_skip_set_string(p);
-    }
-
-    // transform and transform_primary read a zero-terminated character.
-    const charT col[2] = {traits_inst.translate(*next, icase), charT(0)};
-    if (set_->cranges) {
-        string_type s;
-        if (e.m_flags & regex_constants::collate)
-            s = traits_inst.transform(col, col + 1);
-        else
-            s.assign(1, col[0]);
-        for (unsigned i = 0; i < set_->cranges; ++i) {
-            const bool above_lower = re_compare_set_string(s, p) >= 0;
-            p = re_skip_set_string(p);
-            if (above_lower && re_compare_set_string(s, p) <= 0)
-                return set_->isnot ? next : after;
-            p = re_skip_set_string(p);
-        }
-    }
-    if (set_->cequivalents) {
-        const string_type s = traits_inst.transform_primary(col, col + 1);
-        for (unsigned i = 0; i < set_->cequivalents; ++i) {
-            if (re_compare_set_string(s, p) == 0)
-                return set_->isnot ? next : after;
-            p = re_skip_set_string(p);
-        }
-    }
-    if (traits_inst.isctype(col[0], set_->cclasses))
-        return set_->isnot ? next : after;
-    return set_->isnot ? after : next;
 }
 
 } // namespace re_detail

@@ -407,7 +407,7 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::unwind_slow_dot_repeat(bool have_match)
 {
     return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
-        return wild_matches(static_cast<const re_dot*>(rep->next.p), c);
+        return wild_matches(single_repeat_body<re_dot>(rep), c);
     });
 }
 
@@ -421,7 +421,7 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::unwind_char_repeat(bool have_match)
 {
     return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
-        const char_type what = *reinterpret_cast<const char_type*>(static_cast<const re_literal*>(rep->next.p) + 1);
+        const char_type what = *reinterpret_cast<const char_type*>(single_repeat_body<re_literal>(rep) + 1);
         return traits_inst.translate(c, icase) == what;
     });
 }
@@ -430,7 +430,7 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::unwind_short_set_repeat(bool have_match)
 {
     return unwind_take_more(have_match, [this](const re_repeat* rep, char_type c) {
-        const re_set* set = static_cast<const re_set*>(rep->next.p);
+        const re_set* set = single_repeat_body<re_set>(rep);
         return set->_map[static_cast<unsigned char>(traits_inst.translate(c, icase))] != 0;
     });
 }
@@ -441,7 +441,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind_long_set_repeat(bool 
     // The member test needs the text position (it may look ahead), which the caller keeps in
     // position while it steps.
     return unwind_take_more(have_match, [this](const re_repeat* rep, char_type) {
-        const re_set_long<char_class_type>* set = static_cast<const re_set_long<char_class_type>*>(rep->next.p);
+        const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
         return re_is_set_member(position, last, set, re.get_data(), icase) != position;
     });
 }
@@ -461,44 +461,42 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
     case brace_negative_assert: {
         // startmark, jump to the closing endmark, body: continue with the body and decide when
         // unwinding reaches the saved assertion.
-        const re_syntax_base* closing = static_cast<const re_jump*>(pstate->next.p)->alt.p;
-        pstate = pstate->next.p->next.p;
+        const re_syntax_base* closing = guarded_closing(pstate);
+        pstate = guarded_body(pstate);
         save_captures_inside(pstate, closing);
         push_assertion(closing->next.p, index == brace_positive_assert);
         break;
     }
     case brace_independent: {
         // A nested run that pops all its records on success, so the body is never re-entered.
-        const re_syntax_base* after = static_cast<const re_jump*>(pstate->next.p)->alt.p->next.p;
+        const re_syntax_base* after = after_guarded(pstate);
         const bool old_independent = m_independent;
         m_independent = true;
-        pstate = pstate->next.p->next.p;
+        pstate = guarded_body(pstate);
         const bool r = match_all_states();
         pstate = after;
         m_independent = old_independent;
         return r;
     }
     case brace_conditional: {
-        const re_alt* alt = static_cast<const re_alt*>(pstate->next.p);
-        assert(alt->type == syntax_element_alt);
-        pstate = alt->next.p;
+        const re_syntax_base* no = conditional_no_branch(pstate);
+        pstate = conditional_condition(pstate);
         if (pstate->type == syntax_element_assert_backref) {
             if (!match_assert_backref())
-                pstate = alt->alt.p;
+                pstate = no;
             break;
         }
-        assert(pstate->type == syntax_element_startmark);
         const bool negated = static_cast<const re_brace*>(pstate)->index == brace_negative_assert;
-        const re_syntax_base* closing = static_cast<const re_jump*>(pstate->next.p)->alt.p;
+        const re_syntax_base* closing = guarded_closing(pstate);
         const re_syntax_base* yes = closing->next.p;
         const BidiIterator saved_position = position;
-        pstate = pstate->next.p->next.p;
+        pstate = guarded_body(pstate);
         save_captures_inside(pstate, closing);
         bool r = match_all_states();
         position = saved_position;
         if (negated)
             r = !r;
-        pstate = r ? yes : alt->alt.p;
+        pstate = r ? yes : no;
         break;
     }
     default:
@@ -699,7 +697,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_single_repeat(one_rep 
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_char_repeat()
 {
-    const re_literal* lit = static_cast<const re_literal*>(static_cast<const re_repeat*>(pstate)->next.p);
+    const re_literal* lit = single_repeat_body<re_literal>(static_cast<const re_repeat*>(pstate));
     assert(lit->length == 1);
     const char_type what = *reinterpret_cast<const char_type*>(lit + 1);
     const bool fold = icase;
@@ -710,7 +708,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_char_repeat()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_set_repeat()
 {
-    const re_set* set = static_cast<const re_set*>(static_cast<const re_repeat*>(pstate)->next.p);
+    const re_set* set = single_repeat_body<re_set>(static_cast<const re_repeat*>(pstate));
     const unsigned char* map = set->_map;
     if (!icase)
         return match_single_repeat([map](BidiIterator i) { return map[static_cast<unsigned char>(*i)] != 0; },
@@ -725,7 +723,7 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_long_set_repeat()
 {
     const re_set_long<char_class_type>* set
-        = static_cast<const re_set_long<char_class_type>*>(static_cast<const re_repeat*>(pstate)->next.p);
+        = single_repeat_body<re_set_long<char_class_type>>(static_cast<const re_repeat*>(pstate));
     return match_single_repeat(
         [this, set](BidiIterator i) { return re_is_set_member(i, last, set, re.get_data(), icase) != i; },
         state_kind_long_set_repeat);
@@ -735,7 +733,7 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_slow()
 {
     const re_repeat* rep = static_cast<const re_repeat*>(pstate);
-    const re_dot* dot = static_cast<const re_dot*>(rep->next.p);
+    const re_dot* dot = single_repeat_body<re_dot>(rep);
     std::size_t count = 0;
     while (count < rep->min) {
         if (position == last || !wild_matches(dot, *position)) {
@@ -761,7 +759,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
 {
     typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
     const re_repeat* rep = static_cast<const re_repeat*>(pstate);
-    const re_dot* dot = static_cast<const re_dot*>(rep->next.p);
+    const re_dot* dot = single_repeat_body<re_dot>(rep);
     if ((m_match_flags & regex_constants::match_not_dot_null) || (dot->mask & match_any_mask) == 0)
         return match_dot_repeat_slow();
     const std::size_t desired = effective_greedy(rep) ? rep->max : rep->min;

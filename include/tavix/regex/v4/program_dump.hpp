@@ -82,21 +82,26 @@ inline std::string dump_map(const unsigned char* map, unsigned mask)
     return out;
 }
 
-// Reads one zero-terminated string of set data; a leading zero stands for a string of two zeros.
+// One string of set data, quoted; the empty entry shows as the NUL character it stands for.
 template <class charT>
-const charT* dump_set_string(std::string& out, const charT* p)
+void dump_set_string(std::string& out, const set_string<charT>& s)
 {
     out += '"';
-    if (*p == 0) {
+    if (s.empty())
         dump_append_char(out, charT(0));
-        p += 2;
-    } else {
-        while (*p)
-            dump_append_char(out, *p++);
-        ++p;
-    }
+    for (std::size_t i = 0; i < s.length; ++i)
+        dump_append_char(out, s.first[i]);
     out += '"';
-    return p;
+}
+
+// The fields an alternation and a repeat share: target, can-be-null bits and both start maps.
+inline void dump_alt_fields(std::string& out, const re_alt* alt, long alt_offset)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, " alt=%ld null=%u", alt_offset, alt->can_be_null);
+    out += buf;
+    out += " next=[" + dump_map(alt->_map, mask_next) + "]";
+    out += " skip=[" + dump_map(alt->_map, mask_alt) + "]";
 }
 
 template <class charT, class traits>
@@ -118,16 +123,12 @@ std::string dump_program(const regex_data<charT, traits>& d)
     for (const re_syntax_base* s = d.m_first_state; s; s = s->next.p) {
         std::snprintf(buf, sizeof buf, "%ld %s", offset_of(s), state_kind_name(s->type));
         out += buf;
-        switch (s->type) {
-        case syntax_element_startmark:
-        case syntax_element_endmark:
-        case syntax_element_backref:
-        case syntax_element_backstep:
-        case syntax_element_assert_backref:
+        switch (layout_of(s->type)) {
+        case record_layout::brace:
             std::snprintf(buf, sizeof buf, " index=%d", static_cast<const re_brace*>(s)->index);
             out += buf;
             break;
-        case syntax_element_literal: {
+        case record_layout::literal: {
             const re_literal* lit = static_cast<const re_literal*>(s);
             const charT* c = reinterpret_cast<const charT*>(lit + 1);
             out += " \"";
@@ -136,69 +137,63 @@ std::string dump_program(const regex_data<charT, traits>& d)
             out += '"';
             break;
         }
-        case syntax_element_wild:
+        case record_layout::dot:
             std::snprintf(buf, sizeof buf, " mask=%u", static_cast<const re_dot*>(s)->mask);
             out += buf;
             break;
-        case syntax_element_toggle_case:
+        case record_layout::case_set:
             out += static_cast<const re_case*>(s)->icase ? " icase=1" : " icase=0";
             break;
-        case syntax_element_set:
+        case record_layout::set:
             out += " [" + dump_map(static_cast<const re_set*>(s)->_map, 1) + "]";
             break;
-        case syntax_element_long_set: {
+        case record_layout::long_set: {
             const re_set_long<mask_type>* set = static_cast<const re_set_long<mask_type>*>(s);
             std::snprintf(buf, sizeof buf, " singles=%u ranges=%u equivs=%u classes=0x%lx isnot=%d singleton=%d",
                           set->csingles, set->cranges, set->cequivalents,
                           static_cast<unsigned long>(set->cclasses), set->isnot ? 1 : 0, set->singleton ? 1 : 0);
             out += buf;
-            const charT* p = reinterpret_cast<const charT*>(set + 1);
-            for (unsigned i = 0; i < set->csingles; ++i) {
+            long_set_reader<charT> data(set);
+            for (unsigned i = 0; i < data.singles(); ++i) {
                 out += ' ';
-                p = dump_set_string(out, p);
+                dump_set_string(out, data.next_string());
             }
-            for (unsigned i = 0; i < set->cranges; ++i) {
+            for (unsigned i = 0; i < data.ranges(); ++i) {
                 out += ' ';
-                p = dump_set_string(out, p);
+                dump_set_string(out, data.next_string());
                 out += '-';
-                p = dump_set_string(out, p);
+                dump_set_string(out, data.next_string());
             }
-            for (unsigned i = 0; i < set->cequivalents; ++i) {
+            for (unsigned i = 0; i < data.equivalents(); ++i) {
                 out += " =";
-                p = dump_set_string(out, p);
+                dump_set_string(out, data.next_string());
             }
             break;
         }
-        case syntax_element_jump:
+        case record_layout::jump:
             std::snprintf(buf, sizeof buf, " alt=%ld", offset_of(static_cast<const re_jump*>(s)->alt.p));
             out += buf;
             break;
-        case syntax_element_alt:
-        case syntax_element_rep:
-        case syntax_element_dot_rep:
-        case syntax_element_char_rep:
-        case syntax_element_short_set_rep:
-        case syntax_element_long_set_rep: {
-            const re_alt* alt = static_cast<const re_alt*>(s);
-            if (s->type != syntax_element_alt) {
-                const re_repeat* rep = static_cast<const re_repeat*>(s);
-                if (rep->max == unbounded_repeat)
-                    std::snprintf(buf, sizeof buf, " min=%lu max=inf", static_cast<unsigned long>(rep->min));
-                else
-                    std::snprintf(buf, sizeof buf, " min=%lu max=%lu", static_cast<unsigned long>(rep->min),
-                                  static_cast<unsigned long>(rep->max));
-                out += buf;
-                std::snprintf(buf, sizeof buf, " id=%d leading=%d greedy=%d", rep->id, rep->leading ? 1 : 0,
-                              rep->greedy ? 1 : 0);
-                out += buf;
-            }
-            std::snprintf(buf, sizeof buf, " alt=%ld null=%u", offset_of(alt->alt.p), alt->can_be_null);
+        case record_layout::repeat: {
+            const re_repeat* rep = static_cast<const re_repeat*>(s);
+            if (rep->max == unbounded_repeat)
+                std::snprintf(buf, sizeof buf, " min=%lu max=inf", static_cast<unsigned long>(rep->min));
+            else
+                std::snprintf(buf, sizeof buf, " min=%lu max=%lu", static_cast<unsigned long>(rep->min),
+                              static_cast<unsigned long>(rep->max));
             out += buf;
-            out += " next=[" + dump_map(alt->_map, mask_next) + "]";
-            out += " skip=[" + dump_map(alt->_map, mask_alt) + "]";
+            std::snprintf(buf, sizeof buf, " id=%d leading=%d greedy=%d", rep->id, rep->leading ? 1 : 0,
+                          rep->greedy ? 1 : 0);
+            out += buf;
+            dump_alt_fields(out, rep, offset_of(rep->alt.p));
             break;
         }
-        default:
+        case record_layout::alt: {
+            const re_alt* alt = static_cast<const re_alt*>(s);
+            dump_alt_fields(out, alt, offset_of(alt->alt.p));
+            break;
+        }
+        case record_layout::base:
             break;
         }
         out += '\n';

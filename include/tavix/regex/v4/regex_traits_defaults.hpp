@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/error_type.hpp>
@@ -113,12 +114,47 @@ inline bool is_combining(wchar_t c)
     return c > 0 && c < 0xFFFF && is_combining_implementation(static_cast<std::uint16_t>(c));
 }
 
-// Line separators, for line anchors and the dot.
-inline bool is_separator(char c) { return c == '\n' || c == '\f' || c == '\r'; }
-inline bool is_separator(wchar_t c)
+// The line separators, the one definition behind the line anchors, the dot, the line search and
+// the start maps: LF, FF and CR for every character type, and for wide characters also NEL, LS
+// and PS. The narrow ones come first, so that a character type's separators are a prefix.
+constexpr std::uint32_t line_separators[] = {0x0A, 0x0C, 0x0D, 0x85, 0x2028, 0x2029};
+constexpr unsigned narrow_separator_count = 3;
+constexpr unsigned wide_separator_count = sizeof(line_separators) / sizeof(line_separators[0]);
+
+// How many of line_separators are separators of charT.
+template <class charT>
+constexpr unsigned separator_count()
 {
-    return c == L'\n' || c == L'\f' || c == L'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return sizeof(charT) == 1 ? narrow_separator_count : wide_separator_count;
 }
+
+// The narrow separators as bytes, for scans that compare bytes.
+struct narrow_separator_bytes {
+    unsigned char bytes[narrow_separator_count];
+};
+constexpr narrow_separator_bytes make_narrow_separator_bytes()
+{
+    narrow_separator_bytes b{};
+    for (unsigned i = 0; i < narrow_separator_count; ++i)
+        b.bytes[i] = static_cast<unsigned char>(line_separators[i]);
+    return b;
+}
+constexpr narrow_separator_bytes narrow_separators = make_narrow_separator_bytes();
+
+template <class charT>
+constexpr bool is_separator_of(charT c)
+{
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    const std::uint32_t u = static_cast<std::uint32_t>(static_cast<uchar_type>(c));
+    for (unsigned i = 0; i < separator_count<charT>(); ++i) {
+        if (u == line_separators[i])
+            return true;
+    }
+    return false;
+}
+
+inline bool is_separator(char c) { return is_separator_of(c); }
+inline bool is_separator(wchar_t c) { return is_separator_of(c); }
 
 // Characters beyond the 8-bit range: the "unicode" class.
 inline bool is_extended(char) { return false; }

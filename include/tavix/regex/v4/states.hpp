@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The compiled program: state records laid out one after another in a raw_storage, followed by a
 // zero-terminated copy of the pattern, plus the summary fields of regex_data. This is the one
-// interface between the compiler (sole writer) and the matcher (reader only). Once finished, a
-// program is linked by pointers, never moves and is read concurrently by any number of matchers.
+// interface between the compiler (sole writer) and the matcher (reader only), and it owns what
+// the records mean: what each kind is, the walkers over construct shapes and the reader of
+// long-set data, which compiler, matcher, dump and tools use instead of following links by hand.
+// Once finished, a program is linked by pointers, never moves and is read concurrently.
 #ifndef TAVIX_REGEX_V4_STATES_HPP
 #define TAVIX_REGEX_V4_STATES_HPP
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -161,6 +164,359 @@ enum restart_type {
     restart_count = 7      // number of strategies; not a strategy
 };
 
+// ---------------------------------------------------------------------------------------------
+// What the kinds mean. Every question a reader of the program asks about a kind is answered by
+// meaning_of, one switch over every kind without default, so that -Wswitch names the row a new
+// kind has to add; the predicates below only read its answer.
+
+// The record type a state of a kind is stored as: a reader casts a state only to this.
+enum class record_layout {
+    base,     // re_syntax_base: nothing beyond type and next
+    brace,    // re_brace
+    literal,  // re_literal, then its characters
+    dot,      // re_dot
+    case_set, // re_case
+    jump,     // re_jump
+    alt,      // re_alt
+    repeat,   // re_repeat
+    set,      // re_set
+    long_set  // re_set_long, then its strings
+};
+
+// How many characters one state consumes by itself. Group marks, jumps and alternations consume
+// nothing themselves; what follows them is measured state by state.
+enum class state_width {
+    none,           // zero width
+    one,            // exactly one character
+    literal_length, // the literal's length
+    set_elements,   // one for a long set whose every element is one character, else unknown
+    unknown         // fixed only when matching
+};
+
+// What a state may see of the text beyond the line it matches in.
+enum class line_reach {
+    none,      // nothing: structure, and tests that see a separator at a line's edge the way
+               // they see the missing character at the ends of a text
+    character, // the character it consumes, which its record says may or may not be a separator
+    beyond     // the ends of the whole text, the previous match, captured text, combining runs
+};
+
+struct kind_meaning {
+    record_layout layout;
+    state_width width;
+    bool position_test;           // zero-width test of the position against the characters beside
+                                  // it or the ends of the text (not soft_buffer_end, which reads
+                                  // up to the end; not assert_backref, which tests a capture)
+    bool repeatable;              // a repeat operator may follow a state of this kind
+    line_reach line;
+    restart_type restart;         // strategy of a program whose first state past group marks it is
+    syntax_element_type repeated; // a specialised repeat's body kind; syntax_element_count if none
+};
+
+constexpr kind_meaning meaning_of(syntax_element_type t)
+{
+    typedef record_layout r;
+    typedef state_width w;
+    typedef line_reach l;
+    constexpr syntax_element_type no_body = syntax_element_count;
+    constexpr bool test = true, repeatable = true;
+    switch (t) {
+    // Each row: layout, width, test, repeatable, line, restart, repeated body.
+    case syntax_element_startmark:
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_endmark:
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_literal:
+        return {r::literal,  w::literal_length, !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_start_line:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_line,     no_body};
+    case syntax_element_end_line:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_wild:
+        return {r::dot,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_match:
+        return {r::base,     w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_word_boundary:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_within_word:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_word_start:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_word,     no_body};
+    case syntax_element_word_end:
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_buffer_start:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_buf,      no_body};
+    case syntax_element_buffer_end:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_any,      no_body};
+    case syntax_element_backref:
+        return {r::brace,    w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+    case syntax_element_long_set:
+        return {r::long_set, w::set_elements,   !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_set:
+        return {r::set,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
+    case syntax_element_jump:
+        return {r::jump,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_alt:
+        return {r::alt,      w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_combining:
+        return {r::base,     w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+    case syntax_element_soft_buffer_end:
+        return {r::base,     w::none,           !test, !repeatable, l::beyond,    restart_any,      no_body};
+    case syntax_element_restart_continue:
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_continue, no_body};
+    case syntax_element_dot_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_wild};
+    case syntax_element_char_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_literal};
+    case syntax_element_short_set_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_set};
+    case syntax_element_long_set_rep:
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_long_set};
+    case syntax_element_backstep:
+        return {r::brace,    w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_assert_backref:
+        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_toggle_case:
+        return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_count:
+        break;
+    }
+    // Not a kind: the answers that claim the least.
+    return {r::base, w::unknown, !test, !repeatable, l::beyond, restart_any, no_body};
+}
+
+// meaning_of for every kind, computed at compile time, so that the predicates cost one load;
+// the last row answers for any value that is not a kind.
+struct kind_meaning_table {
+    kind_meaning rows[syntax_element_count + 1];
+};
+
+constexpr kind_meaning_table make_kind_meaning_table()
+{
+    kind_meaning_table table{};
+    for (int k = 0; k <= syntax_element_count; ++k)
+        table.rows[k] = meaning_of(static_cast<syntax_element_type>(k));
+    return table;
+}
+
+inline constexpr kind_meaning_table kind_meanings = make_kind_meaning_table();
+
+constexpr const kind_meaning& meaning(syntax_element_type t)
+{
+    const unsigned k = static_cast<unsigned>(t);
+    const unsigned not_a_kind = syntax_element_count;
+    return kind_meanings.rows[k < not_a_kind ? k : not_a_kind];
+}
+
+constexpr record_layout layout_of(syntax_element_type t) { return meaning(t).layout; }
+
+// rep and the four kinds the final analysis specialises it into.
+constexpr bool is_repeat(syntax_element_type t) { return layout_of(t) == record_layout::repeat; }
+
+// Alternations and repeats: their alt link is a second way on, and they carry a start map of
+// both ways and can-be-null bits.
+constexpr bool has_start_map(syntax_element_type t)
+{
+    return layout_of(t) == record_layout::alt || layout_of(t) == record_layout::repeat;
+}
+
+// The states with an alt link to fix up: jumps, alternations and repeats.
+constexpr bool has_alt_link(syntax_element_type t) { return layout_of(t) == record_layout::jump || has_start_map(t); }
+
+// The kind of the one body state of a specialised repeat; syntax_element_count for every other
+// kind. A long_set body is one whose every element is one character (singleton).
+constexpr syntax_element_type repeated_kind(syntax_element_type t) { return meaning(t).repeated; }
+
+constexpr bool is_specialised_repeat(syntax_element_type t) { return repeated_kind(t) != syntax_element_count; }
+
+// The specialised repeat kind for a one-state body of kind body, or rep when there is none.
+constexpr syntax_element_type specialised_repeat_for(syntax_element_type body)
+{
+    for (int k = 0; k < syntax_element_count; ++k) {
+        const syntax_element_type kind = static_cast<syntax_element_type>(k);
+        if (is_specialised_repeat(kind) && repeated_kind(kind) == body)
+            return kind;
+    }
+    return syntax_element_rep;
+}
+
+constexpr bool is_position_assertion(syntax_element_type t) { return meaning(t).position_test; }
+
+// Whether a repeat operator may follow the state appended last: not a zero-width test, and not
+// a jump or alternation, which end no repeatable item.
+constexpr bool can_be_repeated(syntax_element_type t) { return meaning(t).repeatable; }
+
+constexpr state_width width_of(syntax_element_type t) { return meaning(t).width; }
+
+constexpr line_reach line_reach_of(syntax_element_type t) { return meaning(t).line; }
+
+// The search strategy of a program whose first state that is not a group mark has kind t.
+constexpr restart_type restart_type_for(syntax_element_type t) { return meaning(t).restart; }
+
+// ---------------------------------------------------------------------------------------------
+// Walkers over the construct shapes of a finished program (linked by pointers). Each asserts the
+// shape it expects before it follows a link.
+
+inline bool is_brace_kind(const re_syntax_base* s, syntax_element_type t, int index)
+{
+    return s != nullptr && s->type == t && static_cast<const re_brace*>(s)->index == index;
+}
+
+// A group opening followed by a jump to its closing: look-ahead, look-behind and independent
+// sub-expression. startmark(index), jump(-> closing), body, endmark(index).
+inline bool opens_guarded_construct(const re_syntax_base* open)
+{
+    if (open == nullptr || open->type != syntax_element_startmark)
+        return false;
+    const int index = static_cast<const re_brace*>(open)->index;
+    return index == brace_positive_assert || index == brace_negative_assert || index == brace_independent;
+}
+
+inline re_syntax_base* guarded_closing(const re_syntax_base* open)
+{
+    assert(opens_guarded_construct(open));
+    assert(open->next.p != nullptr && open->next.p->type == syntax_element_jump);
+    re_syntax_base* closing = static_cast<const re_jump*>(open->next.p)->alt.p;
+    assert(is_brace_kind(closing, syntax_element_endmark, static_cast<const re_brace*>(open)->index));
+    return closing;
+}
+
+// The first state of the body; for a look-behind, its backstep.
+inline re_syntax_base* guarded_body(const re_syntax_base* open)
+{
+    assert(opens_guarded_construct(open));
+    assert(open->next.p != nullptr && open->next.p->type == syntax_element_jump);
+    return open->next.p->next.p;
+}
+
+// The state after the whole construct.
+inline re_syntax_base* after_guarded(const re_syntax_base* open) { return guarded_closing(open)->next.p; }
+
+// The backstep of a look-behind; null for a look-ahead or an independent sub-expression.
+inline re_brace* lookbehind_backstep(const re_syntax_base* open)
+{
+    re_syntax_base* body = guarded_body(open);
+    if (body == nullptr || body->type != syntax_element_backstep)
+        return nullptr;
+    return static_cast<re_brace*>(body);
+}
+
+// A conditional: startmark(-4), alt(-> no-branch), condition, yes-branch, [jump, no-branch],
+// endmark(-4). Its alternation: next is the condition, alt the no-branch (or the closing endmark
+// when the pattern gives none).
+inline re_alt* conditional_branches(const re_syntax_base* open)
+{
+    assert(is_brace_kind(open, syntax_element_startmark, brace_conditional));
+    assert(open->next.p != nullptr && open->next.p->type == syntax_element_alt);
+    return static_cast<re_alt*>(open->next.p);
+}
+
+// The condition: an assert_backref, or the opening of a look-ahead or look-behind.
+inline re_syntax_base* conditional_condition(const re_syntax_base* open)
+{
+    re_syntax_base* condition = conditional_branches(open)->next.p;
+    assert(condition != nullptr
+           && (condition->type == syntax_element_assert_backref
+               || (opens_guarded_construct(condition)
+                   && static_cast<const re_brace*>(condition)->index != brace_independent)));
+    return condition;
+}
+
+inline re_syntax_base* conditional_no_branch(const re_syntax_base* open) { return conditional_branches(open)->alt.p; }
+
+// The two ways on from an alternation: next first, then alt.
+inline re_syntax_base* first_branch(const re_alt* alt)
+{
+    assert(alt->type == syntax_element_alt);
+    return alt->next.p;
+}
+inline re_syntax_base* second_branch(const re_alt* alt)
+{
+    assert(alt->type == syntax_element_alt);
+    return alt->alt.p;
+}
+
+// The first state of a repeat's body, and the state after the whole repeat.
+inline re_syntax_base* repeat_body(const re_repeat* rep)
+{
+    assert(is_repeat(rep->type));
+    return rep->next.p;
+}
+inline re_syntax_base* after_repeat(const re_repeat* rep)
+{
+    assert(is_repeat(rep->type));
+    return rep->alt.p;
+}
+
+// Whether a repeat's body is exactly one state: rep, X, jump(-> rep), after.
+inline bool has_one_state_body(const re_repeat* rep)
+{
+    const re_syntax_base* body = repeat_body(rep);
+    if (body == nullptr || body->next.p == nullptr || body->next.p->type != syntax_element_jump)
+        return false;
+    return body->next.p->next.p == after_repeat(rep);
+}
+
+// The one body state of a specialised repeat, as the record of its kind.
+template <class record>
+const record* single_repeat_body(const re_repeat* rep)
+{
+    assert(is_specialised_repeat(rep->type));
+    assert(rep->next.p != nullptr && rep->next.p->type == repeated_kind(rep->type));
+    return static_cast<const record*>(rep->next.p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trailing data of a long set. Strings follow the record, all of charT: csingles singles,
+// cranges (lower, upper) pairs, then cequivalents primary keys, each terminated by a zero. An
+// entry that begins with a zero is two zeros long and stands for the NUL character (a single)
+// or an empty collation key (a range end or an equivalence key). The one reader of that data.
+template <class charT>
+struct set_string {
+    const charT* first; // the characters, not zero-terminated for the empty entry
+    std::size_t length; // 0 for the entry that begins with a zero
+
+    bool empty() const { return length == 0; }
+};
+
+template <class charT>
+class long_set_reader {
+public:
+    template <class mask_type>
+    explicit long_set_reader(const re_set_long<mask_type>* set)
+        : m_next(reinterpret_cast<const charT*>(set + 1)), m_singles(set->csingles), m_ranges(set->cranges),
+          m_equivalents(set->cequivalents)
+    {
+    }
+
+    // Each call takes the next string; the counts say how many of each kind there are, and they
+    // must be read in order: singles, then both ends of each range, then equivalence keys.
+    set_string<charT> next_string()
+    {
+        const charT* p = m_next;
+        if (*p == 0) {
+            m_next = p + 2;
+            return set_string<charT>{p, 0};
+        }
+        std::size_t n = 0;
+        while (p[n])
+            ++n;
+        m_next = p + n + 1;
+        return set_string<charT>{p, n};
+    }
+    unsigned singles() const { return m_singles; }
+    unsigned ranges() const { return m_ranges; }
+    unsigned equivalents() const { return m_equivalents; }
+
+private:
+    const charT* m_next;
+    unsigned m_singles;
+    unsigned m_ranges;
+    unsigned m_equivalents;
+};
+
 // The compiled-program holder. A compile overwrites every field; once it has finished the
 // object is immutable. A fresh one reports error_empty: nothing has been compiled into it.
 template <class charT, class traits>
@@ -193,6 +549,20 @@ struct regex_data {
     unsigned int m_start_byte_count = 4;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
+    // Whether a match may depend on more than the line it lies in. False only when no state can
+    // consume a line separator (is_separator) and none looks beyond the line: no buffer anchor,
+    // continuation point, back-reference, combining run or look-behind with alternatives (whose
+    // shorter ones may match before the line). Searching a text of many lines then finds exactly
+    // the matches of each line alone, line anchors and word tests seeing a separator where a
+    // line alone has its end; this holds for match flags that treat the ends of a text like
+    // line edges (not match_not_bol, _eol, _bow, _eow, match_single_line, match_partial); empty
+    // matches just after a CR that precedes an LF are the one exception. Written by
+    // finalisation; a state it cannot vouch for counts as crossing, and so does a dot whose
+    // newline policy the match flags decide, since the program cannot know them.
+    bool m_can_cross_line = true;
+    // True when m_can_cross_line is true only because of such dots: for a caller that always
+    // passes match_not_dot_newline the program is line-local.
+    bool m_crosses_line_only_by_dot = false;
     raw_storage m_data;
 };
 

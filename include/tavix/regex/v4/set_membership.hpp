@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// re_is_set_member: the one test of whether a long set matches text, used by the matcher for
+// long sets and their repeats and by the compiler for start maps and the line analysis (each
+// code as a one-character text). Reads the program only; asks the traits to fold and collate.
+#ifndef TAVIX_REGEX_V4_SET_MEMBERSHIP_HPP
+#define TAVIX_REGEX_V4_SET_MEMBERSHIP_HPP
+
+#include <string>
+
+#include <tavix/regex/v4/regbase.hpp>
+#include <tavix/regex/v4/states.hpp>
+
+namespace tavix {
+namespace re_detail {
+
+// Orders a key against one stored range end or equivalence key. The empty entry equals an
+// empty key or a key of one NUL character, and sorts below every other key.
+template <class charT>
+int compare_set_key(const std::basic_string<charT>& key, const set_string<charT>& stored)
+{
+    if (stored.empty())
+        return (key.empty() || (key.size() == 1 && key[0] == charT(0))) ? 0 : 1;
+    return key.compare(0, key.size(), stored.first, stored.length);
+}
+
+// next when the set does not match at next, else the position after the matched text: one
+// character, or several for a multi-character collating element. A negated set that matches
+// always consumes one character.
+template <class iterator, class charT, class traits_type, class char_classT>
+iterator re_is_set_member(iterator next, iterator last, const re_set_long<char_classT>* set_,
+                          const regex_data<charT, traits_type>& e, bool icase)
+{
+    typedef std::basic_string<charT> string_type;
+    if (next == last)
+        return next;
+    const regex_traits_wrapper<traits_type>& traits_inst = *e.m_ptraits;
+    long_set_reader<charT> data(set_);
+    iterator after = next;
+    ++after;
+
+    for (unsigned i = 0; i < data.singles(); ++i) {
+        const set_string<charT> single = data.next_string();
+        if (single.empty()) {
+            if (traits_inst.translate(*next, icase) == charT(0))
+                return set_->isnot ? next : after;
+            continue;
+        }
+        std::size_t k = 0;
+        iterator ptr = next;
+        while (k < single.length && ptr != last && single.first[k] == traits_inst.translate(*ptr, icase)) {
+            ++k;
+            ++ptr;
+        }
+        if (k == single.length)
+            return set_->isnot ? next : ptr;
+    }
+
+    // transform and transform_primary read a zero-terminated character.
+    const charT col[2] = {traits_inst.translate(*next, icase), charT(0)};
+    if (data.ranges()) {
+        string_type s;
+        if (e.m_flags & regex_constants::collate)
+            s = traits_inst.transform(col, col + 1);
+        else
+            s.assign(1, col[0]);
+        for (unsigned i = 0; i < data.ranges(); ++i) {
+            const set_string<charT> lower = data.next_string();
+            const set_string<charT> upper = data.next_string();
+            if (compare_set_key(s, lower) >= 0 && compare_set_key(s, upper) <= 0)
+                return set_->isnot ? next : after;
+        }
+    }
+    if (data.equivalents()) {
+        const string_type s = traits_inst.transform_primary(col, col + 1);
+        for (unsigned i = 0; i < data.equivalents(); ++i) {
+            if (compare_set_key(s, data.next_string()) == 0)
+                return set_->isnot ? next : after;
+        }
+    }
+    if (traits_inst.isctype(col[0], set_->cclasses))
+        return set_->isnot ? next : after;
+    return set_->isnot ? after : next;
+}
+
+// Whether the one-character text c is in the set: the matcher's test at a single code.
+template <class charT, class traits_type, class char_classT>
+bool long_set_admits(charT c, const re_set_long<char_classT>* set_, const regex_data<charT, traits_type>& e, bool icase)
+{
+    const charT text[1] = {c};
+    return re_is_set_member(text, text + 1, set_, e, icase) != text;
+}
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif
