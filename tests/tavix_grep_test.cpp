@@ -6,94 +6,25 @@
 #include <tavix/regex/config.hpp> // TAVIX_REGEX_VERSION_STRING
 
 #include "file_test_support.hpp"
+#include "grep_run_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>    // open: redirecting the child's streams
 #include <sys/stat.h> // chmod
-#include <sys/wait.h> // waitpid
-#include <unistd.h>   // fork, execv, dup2
+#include <unistd.h>   // geteuid, access
 
 namespace {
 
+using tavix_test::describe;
+using tavix_test::grep_command;
 using tavix_test::make_dir;
+using tavix_test::run_in;
+using tavix_test::run_result;
 using tavix_test::scratch_dir;
 using tavix_test::write_file;
-
-struct run_result {
-    std::string out;
-    std::string err;
-    int status; // exit status, or -1 when the command did not exit normally
-};
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs `program` with `args` in directory `dir`, standard input taken from `input`.
-run_result run_in(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input = std::string())
-{
-    const std::string in_path = dir + "/.stdin";
-    const std::string out_path = dir + "/.stdout";
-    const std::string err_path = dir + "/.stderr";
-    {
-        std::ofstream in(in_path, std::ios::binary);
-        in << input;
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open(in_path.c_str(), O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0
-            || ::chdir(dir.c_str()) != 0)
-            ::_exit(127);
-        ::setenv("LC_ALL", "C", 1);
-        ::unsetenv("GREP_COLORS");
-        ::unsetenv("GREP_COLOR");
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid)
-        return {"", "fork or wait failed", -1};
-    run_result r{read_all(out_path), read_all(err_path), WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return r;
-}
-
-std::string describe(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += " '" + a + "'";
-    return s;
-}
-
-#ifdef TAVIX_GREP_PATH
-const std::string grep_command = TAVIX_GREP_PATH;
-#else
-const std::string grep_command;
-#endif
 
 struct expected_case {
     std::vector<std::string> args;
@@ -263,19 +194,23 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
     expect_cases(cases);
 }
 
-// Found by the line-search fuzz target. A line that ends in "\r" (a text with CRLF line ends),
-// searched alone, gives ^ one more line start at its end, after the "\r"; the whole buffer has the
-// "\r\n" pair there and no line start. So '^$' selects "abc\r" line by line but not as a whole
-// buffer, and '^\s*$', always searched line by line, selects every line of a CRLF file. Enabling
-// this is part of the fix, which also drops the skip in tests/fuzz/fuzz_grep_lines.cpp.
-TEST_F(tavix_grep_test, DISABLED_a_line_ending_in_cr_has_no_line_start_after_it)
+// Found by the line-search fuzz target: a line that ends in "\r" (a text with CRLF line ends),
+// searched alone, gave ^ one more line start at its end, after the "\r", where the whole buffer
+// has the "\r\n" pair and no line start. So '^$' selected "abc\r" line by line only, and
+// '^\s*$', always searched line by line, selected every line of a CRLF file. A final line without
+// its newline and a line ending in "\f" are held to the same rule.
+TEST_F(tavix_grep_test, a_line_ending_in_cr_has_no_line_start_after_it)
 {
     write_file(dir / "crlf.txt", "abc\r\ndef\r\n\r\n");
+    write_file(dir / "cr-last.txt", "abc\r\nx\r");
+    write_file(dir / "ff.txt", "page\f\nnext\n");
     expect_cases({
         {{"-n", "^$", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-n", "^(?=x|$)", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-n", "^\\s*$", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-vc", "^\\s*$", "crlf.txt"}, "", "2\n", "", 0},
+        {{"-c", "^$", "cr-last.txt"}, "", "0\n", "", 1},
+        {{"-c", "^$", "ff.txt"}, "", "0\n", "", 1},
     });
 }
 

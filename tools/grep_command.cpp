@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's search of one file: opens and reads it, walks its matching lines with the line
+// tavix-grep's search of one file: opens it, reads it run by run of whole lines, walks its matching lines with the line
 // matcher, and applies the options that decide which lines are selected and when a file (or the
 // whole command, under -q) is done. A matcher bound reported for one file leaves the others alone.
 #include "grep_command.hpp"
@@ -17,12 +17,12 @@
 
 namespace tavix_grep {
 
-// Per-file state of one search.
+// Per-file state of one search; [text, last) is the run of whole lines being searched.
 struct grep_command::file_state {
     const std::string* name;
     const char* text;
     const char* last;
-    const char* counted_to; // line numbers are known up to this line start
+    const char* counted_to; // line numbers are known up to this line start of the run
     unsigned long long line; // number of the line starting at counted_to
     unsigned long long selected;
     bool binary;
@@ -40,6 +40,11 @@ void grep_command::report_error(const std::string& name, const std::string& mess
     m_any_error = true;
 }
 
+void grep_command::report_warning(const std::string& name, const std::string& message)
+{
+    m_out.report_error(name, "warning: " + message);
+}
+
 void grep_command::search_path(const std::string& path, bool named)
 {
     if (!named) {
@@ -47,31 +52,20 @@ void grep_command::search_path(const std::string& path, bool named)
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
     if (fd < 0) {
         report_error(path, std::strerror(errno));
         return;
     }
-    file_text text;
-    const int err = text.load(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        report_error(path, std::strerror(EISDIR));
+    else
+        search_descriptor(path, fd);
     ::close(fd);
-    if (err != 0) {
-        report_error(path, std::strerror(err));
-        return;
-    }
-    search_text(path, text.begin(), text.end());
 }
 
-void grep_command::search_stdin()
-{
-    file_text text;
-    const int err = text.load(0);
-    if (err != 0) {
-        report_error("(standard input)", std::strerror(err));
-        return;
-    }
-    search_text("(standard input)", text.begin(), text.end());
-}
+void grep_command::search_stdin() { search_descriptor("(standard input)", 0); }
 
 unsigned long long grep_command::line_number(file_state& f, const char* ls)
 {
@@ -122,7 +116,7 @@ bool grep_command::select_each_line(file_state& f, const char* from, const char*
     return true;
 }
 
-void grep_command::scan(file_state& f)
+bool grep_command::scan(file_state& f)
 {
     const char* pos = f.text;
     while (pos < f.last) {
@@ -130,24 +124,52 @@ void grep_command::scan(file_state& f)
         const char* ls = m_matcher.next_matching_line(f.text, pos, f.last, le);
         if (m_opt.invert) {
             if (!select_each_line(f, pos, ls != nullptr ? ls : f.last))
-                return;
+                return false;
         } else if (ls != nullptr && !select(f, ls, le)) {
-            return;
+            return false;
         }
         if (ls == nullptr)
-            return;
+            return true;
         pos = next_line_start(le, f.last);
     }
+    return true;
 }
 
-void grep_command::search_text(const std::string& name, const char* first, const char* last)
+void grep_command::search_descriptor(const std::string& name, int fd)
 {
-    file_state f{&name, first, last, first, 1, 0, false, false};
-    f.binary = std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
-    m_matcher.forget();
-    if (m_opt.max_count != 0) {
+    line_reader input(fd);
+    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, false, false};
+    bool more = m_opt.max_count != 0;
+    while (more) {
+        // What was selected so far is shown before a read that may wait for a writer.
+        if (input.may_block())
+            m_out.flush();
+        const char* first = nullptr;
+        const char* last = nullptr;
+        const line_reader::status got = input.next(first, last);
+        if (got == line_reader::status::read_failed) {
+            report_error(name, std::strerror(input.error()));
+            return;
+        }
+        if (got == line_reader::status::line_too_long) {
+            report_error(name, "line too long");
+            return;
+        }
+        if (got == line_reader::status::end) {
+            if (input.shrank())
+                report_error(name, "file shrank while it was read");
+            break;
+        }
+        // Binary files are told by a NUL byte in what has been read so far.
+        f.binary = f.binary || std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
+        f.text = first;
+        f.last = last;
+        f.counted_to = first;
+        m_matcher.forget();
         try {
-            scan(f);
+            more = scan(f);
+            if (more && m_opt.line_numbers)
+                line_number(f, f.last); // the run is gone after the next read
         } catch (const std::runtime_error& e) {
             // The work or stack bound of the matcher: this file's answer is incomplete.
             report_error(name, e.what());

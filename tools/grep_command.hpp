@@ -26,6 +26,8 @@ public:
 
     // Reports a problem with the file or operand `name`; the exit status becomes 2.
     void report_error(const std::string& name, const std::string& message);
+    // Reports something skipped on purpose; the exit status stays as it is.
+    void report_warning(const std::string& name, const std::string& message);
 
     // Searches the file `path`; `named` is false for files found by walking a directory or by a
     // wildcard, which are skipped silently unless they are regular files.
@@ -40,8 +42,9 @@ private:
     unsigned long long line_number(file_state& f, const char* ls);
     bool select(file_state& f, const char* ls, const char* le);
     bool select_each_line(file_state& f, const char* from, const char* to);
-    void scan(file_state& f);
-    void search_text(const std::string& name, const char* first, const char* last);
+    // Searches the current run of lines; returns false when nothing more is wanted from the file.
+    bool scan(file_state& f);
+    void search_descriptor(const std::string& name, int fd);
 
     const options& m_opt;
     line_matcher m_matcher;

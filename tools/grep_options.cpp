@@ -52,7 +52,13 @@ void print_help()
         "  -q, --quiet, --silent     print nothing; exit 0 at the first selected line\n"
         "      --color[=WHEN]        highlight matches; WHEN is never, always or auto\n"
         "                            (auto: only when standard output is a terminal)\n"
-        "  -r, --recursive           search the files in directories and their sub-directories\n"
+        "  -Z, --null                print a NUL byte after each file name instead of ':'\n"
+        "                            or a newline, so that any name can be read back exactly\n"
+        "      --line-buffered       write each output line as soon as it is complete\n"
+        "                            (always so when standard output is a terminal)\n"
+        "  -r, --recursive           search the files in directories and their sub-directories,\n"
+        "                            following only the symbolic links named on the command line\n"
+        "  -R, --dereference-recursive  like -r, and follow every symbolic link\n"
         "\n"
         "      --help                print this help and exit\n"
         "      --version             print the library version and exit\n"
@@ -180,6 +186,13 @@ options parse_command_line(int argc, char** argv)
                 opt.quiet = true;
             } else if (name == "recursive") {
                 opt.recursive = true;
+            } else if (name == "dereference-recursive") {
+                opt.recursive = true;
+                opt.dereference_recursive = true;
+            } else if (name == "line-buffered") {
+                opt.line_buffered = true;
+            } else if (name == "null") {
+                opt.null_after_name = true;
             } else if (name == "testing-only-line-by-line") {
                 opt.testing_only_line_by_line = true;
             } else {
@@ -204,6 +217,8 @@ options parse_command_line(int argc, char** argv)
             case 'v': opt.invert = true; break;
             case 'q': opt.quiet = true; break;
             case 'r': opt.recursive = true; break;
+            case 'R': opt.recursive = opt.dereference_recursive = true; break;
+            case 'Z': opt.null_after_name = true; break;
             case 'm':
             case 'e': {
                 std::string value;

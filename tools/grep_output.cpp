@@ -5,12 +5,13 @@
 // printed as it is, never altered or escaped.
 #include "grep_output.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h> // isatty
+#include <unistd.h> // isatty, write
 
 namespace tavix_grep {
 
@@ -30,19 +31,57 @@ bool term_is_dumb()
 
 } // namespace
 
+std::string escaped_name(const std::string& name)
+{
+    static const char letter_escapes[] = "\a\b\t\n\v\f\r";
+    static const char escape_letters[] = "abtnvfr";
+    std::string out;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (u >= 0x20 && u != 0x7f) {
+            out.push_back(c);
+        } else if (const char* at = u != 0 ? std::strchr(letter_escapes, c) : nullptr) {
+            out.push_back('\\');
+            out.push_back(escape_letters[at - letter_escapes]);
+        } else {
+            const char octal[] = {'\\', static_cast<char>('0' + (u >> 6)), static_cast<char>('0' + ((u >> 3) & 7)),
+                                  static_cast<char>('0' + (u & 7)), '\0'};
+            out += octal;
+        }
+    }
+    return out;
+}
+
 void output_buffer::flush()
 {
-    if (!m_buffer.empty()) {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
-        m_buffer.clear();
+    const char* p = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left != 0) {
+        const ssize_t n = ::write(1, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Nothing more can be shown, so searching on is pointless: the exit status tells.
+            const int err = n < 0 ? errno : EIO;
+            std::fprintf(stderr, "%s: write error: %s\n", program_name, std::strerror(err));
+            std::_Exit(2);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
-    std::fflush(stdout);
+    m_buffer.clear();
 }
 
 grep_output::grep_output(const options& opt) : m_opt(opt)
 {
-    m_color = opt.color == color_mode::always
-              || (opt.color == color_mode::automatic && ::isatty(1) && !term_is_dumb());
+    const bool terminal = ::isatty(1) != 0;
+    m_color = opt.color == color_mode::always || (opt.color == color_mode::automatic && terminal && !term_is_dumb());
+    m_line_buffered = opt.line_buffered || terminal;
+    // A name could carry escape sequences that take over the terminal the colours go to; -Z
+    // asks for names exactly as they are.
+    m_escape_names = m_color && terminal && !opt.null_after_name;
 }
 
 void grep_output::put_in_colour(const char* sgr, const char* first, const char* last)
@@ -59,16 +98,33 @@ void grep_output::put_in_colour(const char* sgr, const std::string& text)
     put_in_colour(sgr, text.data(), text.data() + text.size());
 }
 
-void grep_output::put_name(const std::string& name) { put_in_colour(sgr_file, name); }
+void grep_output::put_name(const std::string& name)
+{
+    put_in_colour(sgr_file, m_escape_names ? escaped_name(name) : name);
+}
 
 void grep_output::put_sep() { put_in_colour(sgr_sep, ":"); }
 
+void grep_output::put_name_and_sep(const std::string& name)
+{
+    put_name(name);
+    if (m_opt.null_after_name)
+        m_out.put('\0');
+    else
+        put_sep();
+}
+
+void grep_output::end_line()
+{
+    m_out.put('\n');
+    if (m_line_buffered)
+        m_out.flush();
+}
+
 void grep_output::put_prefix(const std::string& name, unsigned long long line)
 {
-    if (m_show_names) {
-        put_name(name);
-        put_sep();
-    }
+    if (m_show_names)
+        put_name_and_sep(name);
     if (m_opt.line_numbers) {
         put_in_colour(sgr_line, std::to_string(line));
         put_sep();
@@ -84,7 +140,7 @@ void grep_output::put_line(const std::string& name, unsigned long long line, con
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
             put_prefix(name, line);
             put_in_colour(sgr_match, s, e);
-            m_out.put('\n');
+            end_line();
         });
         return;
     }
@@ -100,23 +156,27 @@ void grep_output::put_line(const std::string& name, unsigned long long line, con
     } else {
         m_out.put(ls, le);
     }
-    m_out.put('\n');
+    end_line();
 }
 
 void grep_output::put_file_name(const std::string& name)
 {
     put_name(name);
-    m_out.put('\n');
+    if (m_opt.null_after_name) {
+        m_out.put('\0');
+        if (m_line_buffered)
+            m_out.flush();
+    } else {
+        end_line();
+    }
 }
 
 void grep_output::put_count(const std::string& name, unsigned long long count)
 {
-    if (m_show_names) {
-        put_name(name);
-        put_sep();
-    }
+    if (m_show_names)
+        put_name_and_sep(name);
     m_out.put(std::to_string(count));
-    m_out.put('\n');
+    end_line();
 }
 
 void grep_output::report_binary_match(const std::string& name)

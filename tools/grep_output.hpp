@@ -15,7 +15,8 @@
 
 namespace tavix_grep {
 
-// Standard output in blocks: the tool writes many short pieces per line.
+// Standard output in blocks: the tool writes many short pieces per line. A failed write is
+// reported as "write error" and ends the process with status 2.
 class output_buffer {
 public:
     ~output_buffer() { flush(); }
@@ -65,14 +66,24 @@ private:
     void put_in_colour(const char* sgr, const char* first, const char* last);
     void put_in_colour(const char* sgr, const std::string& text);
     void put_name(const std::string& name);
+    // The name and what follows a name before a line or a count: ':' or, with -Z, a NUL.
+    void put_name_and_sep(const std::string& name);
     void put_sep();
+    // Ends an output line; with --line-buffered or on a terminal, the line is written at once.
+    void end_line();
     void put_prefix(const std::string& name, unsigned long long line);
 
     const options& m_opt;
     output_buffer m_out;
     bool m_color = false;
     bool m_show_names = false;
+    bool m_line_buffered = false;
+    bool m_escape_names = false; // names shown with control characters escaped
 };
+
+// `name` with its control characters and backslashes written as C escapes ("\n", "\033", "\\"),
+// as a terminal should be shown a name it cannot trust.
+std::string escaped_name(const std::string& name);
 
 // Reports a pattern the library refused, with the pattern and a caret under the offset.
 void report_pattern_error(const std::string& pattern, const tavix::regex_error& e);

@@ -107,7 +107,8 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
     while (from < last) {
         if (!m_whole_buffer) {
             const char* le = find_newline(from, last);
-            if (tavix::regex_search(from, le, m_match, m_re, base_flags)) {
+            if (tavix::regex_search(from, le, m_match, m_re, base_flags)
+                && (m_match[0].first != le || holds_at_line_end(from, le))) {
                 line_end = le;
                 return remember(from);
             }
@@ -132,6 +133,10 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
             return nullptr; // an empty match after the final newline: there is no line there
         const char* ls = line_start_of(from, start);
         const char* le = find_newline(start, last);
+        if (start == le && !holds_at_line_end(ls, le)) {
+            from = next_line_start(le, last);
+            continue;
+        }
         if (m_match[0].second <= le) {
             line_end = le;
             return remember(ls);
@@ -145,6 +150,18 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         from = next_line_start(le, last);
     }
     return nullptr;
+}
+
+// The matcher counts a line start after a separator at the end of its text, so a line that ends in
+// "\r" (a CRLF text) or "\f" would offer ^ a start after its last byte that the line terminator
+// takes away (the whole buffer has no line start inside "\r\n"). An empty match there is kept
+// only if it holds without that start.
+bool line_matcher::holds_at_line_end(const char* ls, const char* le)
+{
+    using namespace tavix::regex_constants;
+    if (le == ls || !tavix::re_detail::is_separator(le[-1]))
+        return true;
+    return tavix::regex_search(le, le, m_match, m_re, base_flags | match_not_bol | match_continuous);
 }
 
 const char* line_matcher::remember(const char* ls)

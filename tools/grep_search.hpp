@@ -87,6 +87,9 @@ public:
     }
 
 private:
+    // Whether a match found at the end `le` of the line [ls, le) stands; may replace m_match.
+    bool holds_at_line_end(const char* ls, const char* le);
+
     // Keeps the first match of the line starting at ls, which the line's own search would find too.
     const char* remember(const char* ls);
 

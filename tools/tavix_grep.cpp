@@ -11,9 +11,13 @@
 
 #include <tavix/regex.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
+
+#include <fcntl.h>  // fcntl, open
+#include <unistd.h> // dup2, close
 
 namespace {
 
@@ -45,10 +49,27 @@ int run(int argc, char** argv)
     return cmd.any_selected() ? 0 : 1;
 }
 
+// A standard stream the caller closed is opened on /dev/null, so that no file the tool opens takes
+// its number. Input and output are opened the wrong way round, so that reading standard input and
+// writing standard output still fail with EBADF, as they would on the closed stream.
+void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    hold_standard_streams();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

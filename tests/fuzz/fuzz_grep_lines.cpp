@@ -48,13 +48,6 @@ std::vector<long> trace_lines(tavix_grep::line_matcher& matcher, const std::stri
     return trace;
 }
 
-// A line that ends in "\r" before its newline gets one more line start when searched alone; the
-// fault is pinned by a disabled test in tests/tavix_grep_test.cpp and skipped until it is mended.
-bool known_finding(const std::string& text)
-{
-    return text.find("\r\n") != std::string::npos;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = in.take(tavix_fuzz::text_limit(pattern.size()));
     static const rc::syntax_option_type syntaxes[] = {rc::perl, rc::extended, rc::basic, rc::literal};
     const rc::syntax_option_type syntax = syntaxes[mode & 3];
-    if (pattern.empty() || known_finding(text) || !tavix_grep::line_local(pattern, syntax))
+    if (pattern.empty() || !tavix_grep::line_local(pattern, syntax))
         return 0;
     tavix::regex re;
     try {
