@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <sys/stat.h> // chmod
-#include <unistd.h>   // geteuid, access
+#include <unistd.h>   // geteuid, access, symlink
 
 namespace {
 
@@ -189,6 +189,9 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-m", "0001", "foo", "a.txt"}, "", "foo bar\n", "", 0},
         {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
         {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
+        {{"-f", "missing.txt", "b.txt"}, "", "", "tavix-grep: missing.txt: No such file or directory\n", 2},
+        {{"-c", "-f", "-", "b.txt"}, "three\none\n", "2\n", "", 0},
+        {{"-e", "o\nt", "-c", "b.txt"}, "", "3\n", "", 0},
         {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
     };
     expect_cases(cases);
@@ -211,6 +214,27 @@ TEST_F(tavix_grep_test, a_line_ending_in_cr_has_no_line_start_after_it)
         {{"-vc", "^\\s*$", "crlf.txt"}, "", "2\n", "", 0},
         {{"-c", "^$", "cr-last.txt"}, "", "0\n", "", 1},
         {{"-c", "^$", "ff.txt"}, "", "0\n", "", 1},
+    });
+}
+
+// -r follows a symbolic link only when it is named on the command line; -R follows every link
+// and stops at one that leads back to a directory it is already in.
+TEST_F(tavix_grep_test, symbolic_links_are_followed_inside_a_tree_only_under_R)
+{
+    make_dir(dir / "links");
+    write_file(dir / "links/own.txt", "foo own\n");
+    ASSERT_EQ(::symlink("../b.txt", (dir / "links/to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("../tree/sub", (dir / "links/to-dir").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (dir / "links/loop").c_str()), 0);
+    expect_cases({
+        {{"-r", "foo", "links"}, "", "links/own.txt:foo own\n", "", 0},
+        {{"-r", "foo", "links/to-dir"}, "", "links/to-dir/z.cpp:foo again\nlinks/to-dir/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-R", "foo", "links"},
+         "",
+         "links/own.txt:foo own\nlinks/to-file:two foo\nlinks/to-dir/z.cpp:foo again\n"
+         "links/to-dir/deeper/w.cpp:foo deep\n",
+         "tavix-grep: links/loop: warning: recursive directory loop\n",
+         0},
     });
 }
 
@@ -349,6 +373,9 @@ protected:
                    "The quick brown fox\njumps over\n\nthe lazy dog.\nTHE END\n  indented line\n"
                    "tab\tseparated\tvalues\nfoo=bar; baz=qux\nending with spaces   \nnumbers 123 456\n"
                    "repeat repeat repeat\nsinging and dancing\nabcabcabc\n");
+        write_file(dir / "pats.txt", "fox\nrepeat\nre\n");
+        write_file(dir / "pats-with-empty.txt", "zzz\n\n");
+        write_file(dir / "no-pats.txt", "");
     }
     std::string gnu;
 };
@@ -402,6 +429,44 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"foo", "b.txt", "missing.txt"},
         {"-n", "", "a.txt"},
         {"-E", "-v", "", "mixed.txt"},
+        // Several patterns are one alternation; GNU grep -P takes only one, so these name a syntax.
+        {"-E", "-n", "-e", "fox", "-e", "dog", "mixed.txt"},
+        {"-E", "-o", "-e", "re", "-e", "repeat", "-e", "[0-9]+", "mixed.txt"},
+        {"-F", "-o", "-e", "re", "-e", "repeat", "-e", "=", "mixed.txt"},
+        {"-G", "-o", "-e", "re", "-e", "re\\(peat\\)", "mixed.txt"},
+        {"-E", "-c", "-e", "", "-e", "x", "mixed.txt"},
+        {"-F", "-o", "-f", "pats.txt", "mixed.txt"},
+        {"-E", "-c", "-f", "pats-with-empty.txt", "mixed.txt"},
+        {"-E", "-c", "-f", "no-pats.txt", "mixed.txt"},
+        {"-E", "-vc", "-f", "no-pats.txt", "mixed.txt"},
+        {"-E", "-f", "missing-pats.txt", "mixed.txt"},
+        {"-F", "-e", "fox", "-f", "pats.txt", "-n", "mixed.txt"},
+        // Words and whole lines.
+        {"-w", "re", "mixed.txt", "words.txt"},
+        {"-wo", "ring|sing", "words.txt", "mixed.txt"},
+        {"-E", "-wo", "repeat|re", "mixed.txt"},
+        {"-F", "-w", "-e", "ring", "-e", "the", "words.txt", "mixed.txt"},
+        {"-x", "THE END", "mixed.txt"},
+        {"-E", "-x", "-e", "THE END", "-e", "jumps.*", "mixed.txt"},
+        {"-F", "-xc", "the end", "words.txt"},
+        {"-G", "-x", "abc*", "mixed.txt"},
+        {"-wx", "the end", "words.txt"},
+        // Files without a match, quiet errors, binary files.
+        {"-L", "fox", "mixed.txt", "a.txt", "b.txt"},
+        {"-L", "o", "mixed.txt", "a.txt"},
+        {"-s", "foo", "missing.txt", "b.txt"},
+        {"-sq", "foo", "missing.txt"},
+        {"-a", "foo", "bin.dat"},
+        {"-I", "-c", "foo", "bin.dat", "b.txt"},
+        {"-I", "-L", "foo", "bin.dat", "b.txt"},
+        {"--binary-files=without-match", "foo", "bin.dat", "b.txt"},
+        {"--binary-files=text", "-c", "bar", "bin.dat"},
+        // Names ended by a NUL.
+        {"-Z", "-l", "foo", "a.txt", "b.txt"},
+        {"--null", "-c", "foo", "a.txt", "b.txt"},
+        {"-Z", "-Hn", "foo", "b.txt"},
+        {"-ZL", "fox", "a.txt", "mixed.txt"},
+        {"--line-buffered", "-n", "o", "b.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::vector<std::string> gnu_args = args;
@@ -430,6 +495,9 @@ TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
         {"-G", "-n", "a\\{2\\}", "mixed.txt"},
         {"-G", "-c", "x+", "mixed.txt", "lit.txt"},
         {"-G", "-o", "\\(abc\\)\\1", "mixed.txt"},
+        // The GNU escapes of the basic syntax.
+        {"-G", "-o", "ab\\|re\\+p", "mixed.txt"},
+        {"-G", "-n", "ba\\?z\\|fox", "mixed.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         const run_result ours = run(args);

@@ -36,7 +36,8 @@ grep_command::grep_command(const options& opt, const tavix::regex& re, bool whol
 
 void grep_command::report_error(const std::string& name, const std::string& message)
 {
-    m_out.report_error(name, message);
+    if (!m_opt.no_messages)
+        m_out.report_error(name, message);
     m_any_error = true;
 }
 
@@ -88,7 +89,7 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
         m_out.flush();
         std::exit(0);
     }
-    if (m_opt.files_with_matches)
+    if (m_opt.files_with_matches || m_opt.files_without_match)
         return false;
     if (!m_opt.count) {
         if (f.binary) {
@@ -161,7 +162,14 @@ void grep_command::search_descriptor(const std::string& name, int fd)
             break;
         }
         // Binary files are told by a NUL byte in what has been read so far.
-        f.binary = f.binary || std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
+        if (!f.binary && m_opt.binary != options::binary_mode::text)
+            f.binary = std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
+        if (f.binary && m_opt.binary == options::binary_mode::skip) {
+            // -I: a binary file counts as one without a match (lines printed from blocks read
+            // before its first NUL stay printed).
+            f.selected = 0;
+            break;
+        }
         f.text = first;
         f.last = last;
         f.counted_to = first;
@@ -178,6 +186,9 @@ void grep_command::search_descriptor(const std::string& name, int fd)
     }
     if (m_opt.files_with_matches) {
         if (f.selected != 0)
+            m_out.put_file_name(name);
+    } else if (m_opt.files_without_match) {
+        if (f.selected == 0)
             m_out.put_file_name(name);
     } else if (m_opt.count) {
         m_out.put_count(name, f.selected);

@@ -17,6 +17,11 @@ const char* const program_name = "tavix-grep";
 
 namespace {
 
+// POSIX basic syntax with the GNU escapes \| (alternation), \+ and \? (repeats).
+constexpr tavix::regex::flag_type gnu_basic = tavix::regex_constants::basic
+                                              | tavix::regex_constants::escaped_bar
+                                              | tavix::regex_constants::escaped_plus_question;
+
 void print_usage_hint()
 {
     std::fprintf(stderr, "Usage: %s [OPTION]... PATTERN [FILE|WILDCARD]...\n", program_name);
@@ -37,8 +42,13 @@ void print_help()
         "  -E, --extended-regexp     POSIX extended syntax\n"
         "  -G, --basic-regexp        POSIX basic syntax\n"
         "  -F, --fixed-strings       PATTERN is literal text\n"
-        "  -e, --regexp=PATTERN      use PATTERN (for patterns that begin with '-')\n"
+        "  -e, --regexp=PATTERN      use PATTERN (for patterns that begin with '-'); several\n"
+        "                            -e and -f select the lines that match any of them\n"
+        "  -f, --file=FILE           take the patterns from FILE, one a line; an empty line\n"
+        "                            matches every line, an empty file none\n"
         "  -i, --ignore-case         ignore case distinctions\n"
+        "  -w, --word-regexp         match only whole words (no word character either side)\n"
+        "  -x, --line-regexp         match only whole lines\n"
         "\n"
         "Output:\n"
         "  -H, --with-filename       print the file name with each line\n"
@@ -47,9 +57,14 @@ void print_help()
         "  -o, --only-matching       print only the matching parts, one per line\n"
         "  -c, --count               print only the number of selected lines per file\n"
         "  -l, --files-with-matches  print only the names of files with a selected line\n"
+        "  -L, --files-without-match print only the names of files without one\n"
         "  -v, --invert-match        select the lines that do not match\n"
         "  -m, --max-count=N         stop reading a file after N selected lines\n"
         "  -q, --quiet, --silent     print nothing; exit 0 at the first selected line\n"
+        "  -s, --no-messages         do not report missing or unreadable files\n"
+        "  -a, --text                search binary files as text\n"
+        "  -I                        take binary files to have no match\n"
+        "      --binary-files=TYPE   binary (report a match), text (-a) or without-match (-I)\n"
         "      --color[=WHEN]        highlight matches; WHEN is never, always or auto\n"
         "                            (auto: only when standard output is a terminal)\n"
         "  -Z, --null                print a NUL byte after each file name instead of ':'\n"
@@ -105,11 +120,9 @@ unsigned long long parse_count(const std::string& text, const std::string& messa
     return value;
 }
 
-void set_pattern(options& opt, const std::string& pattern)
+void add_pattern(options& opt, const std::string& pattern)
 {
-    if (opt.have_pattern)
-        usage_error("only one pattern may be given");
-    opt.pattern = pattern;
+    opt.patterns.push_back(pattern);
     opt.have_pattern = true;
 }
 
@@ -157,13 +170,36 @@ options parse_command_line(int argc, char** argv)
             } else if (name == "max-count") {
                 opt.max_count = parse_count(needs_value(), "invalid max count");
             } else if (name == "regexp") {
-                set_pattern(opt, needs_value());
+                add_pattern(opt, needs_value());
+            } else if (name == "file") {
+                opt.pattern_files.push_back(needs_value());
+                opt.have_pattern = true;
+            } else if (name == "word-regexp") {
+                opt.word_regexp = true;
+            } else if (name == "line-regexp") {
+                opt.line_regexp = true;
+            } else if (name == "no-messages") {
+                opt.no_messages = true;
+            } else if (name == "files-without-match") {
+                opt.files_without_match = true;
+            } else if (name == "text") {
+                opt.binary = options::binary_mode::text;
+            } else if (name == "binary-files") {
+                const std::string how = needs_value();
+                if (how == "binary")
+                    opt.binary = options::binary_mode::report;
+                else if (how == "text")
+                    opt.binary = options::binary_mode::text;
+                else if (how == "without-match")
+                    opt.binary = options::binary_mode::skip;
+                else
+                    usage_error("unknown binary-files type");
             } else if (name == "perl-regexp") {
                 opt.syntax = tavix::regex_constants::perl;
             } else if (name == "extended-regexp") {
                 opt.syntax = tavix::regex_constants::extended;
             } else if (name == "basic-regexp") {
-                opt.syntax = tavix::regex_constants::basic;
+                opt.syntax = gnu_basic;
             } else if (name == "fixed-strings") {
                 opt.syntax = tavix::regex_constants::literal;
             } else if (name == "ignore-case") {
@@ -205,7 +241,7 @@ options parse_command_line(int argc, char** argv)
             switch (c) {
             case 'P': opt.syntax = tavix::regex_constants::perl; break;
             case 'E': opt.syntax = tavix::regex_constants::extended; break;
-            case 'G': opt.syntax = tavix::regex_constants::basic; break;
+            case 'G': opt.syntax = gnu_basic; break;
             case 'F': opt.syntax = tavix::regex_constants::literal; break;
             case 'i': opt.icase = true; break;
             case 'H': opt.with_filename = 1; break;
@@ -219,7 +255,14 @@ options parse_command_line(int argc, char** argv)
             case 'r': opt.recursive = true; break;
             case 'R': opt.recursive = opt.dereference_recursive = true; break;
             case 'Z': opt.null_after_name = true; break;
+            case 'w': opt.word_regexp = true; break;
+            case 'x': opt.line_regexp = true; break;
+            case 's': opt.no_messages = true; break;
+            case 'L': opt.files_without_match = true; break;
+            case 'a': opt.binary = options::binary_mode::text; break;
+            case 'I': opt.binary = options::binary_mode::skip; break;
             case 'm':
+            case 'f':
             case 'e': {
                 std::string value;
                 if (k + 1 < arg.size())
@@ -228,10 +271,14 @@ options parse_command_line(int argc, char** argv)
                     value = argv[++i];
                 else
                     usage_error(std::string("option requires an argument -- '") + c + "'");
-                if (c == 'm')
+                if (c == 'm') {
                     opt.max_count = parse_count(value, "invalid max count");
-                else
-                    set_pattern(opt, value);
+                } else if (c == 'f') {
+                    opt.pattern_files.push_back(value);
+                    opt.have_pattern = true;
+                } else {
+                    add_pattern(opt, value);
+                }
                 k = arg.size();
                 break;
             }
@@ -246,8 +293,7 @@ options parse_command_line(int argc, char** argv)
             print_usage_hint();
             std::exit(2);
         }
-        opt.pattern = words[0];
-        opt.have_pattern = true;
+        add_pattern(opt, words[0]);
         first_operand = 1;
     }
     opt.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(first_operand), words.end());

@@ -38,8 +38,18 @@ struct options {
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;
+    bool word_regexp = false;    // -w: a match must stand between non-word characters
+    bool line_regexp = false;    // -x: a match must be the whole line
+    bool no_messages = false;    // -s: no reports about files that are missing or unreadable
+    bool files_without_match = false; // -L
+    enum class binary_mode { report, text, skip } binary = binary_mode::report; // default, -a, -I
+    // The patterns of every -e and every line of the -f files, in order; the first word when
+    // neither is given. combine_patterns() turns them into `pattern` and `syntax`.
+    std::vector<std::string> patterns;
+    std::vector<std::string> pattern_files; // -f: read by combine_patterns(), not by the parser
     bool have_pattern = false;
-    std::string pattern;
+    std::string pattern; // the one expression compiled, set by combine_patterns()
+    bool no_patterns = false; // -f gave no pattern at all, set by combine_patterns()
     std::vector<std::string> operands;
 };
 

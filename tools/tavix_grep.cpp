@@ -6,6 +6,7 @@
 #include "grep_command.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
+#include "grep_patterns.hpp"
 #include "grep_search.hpp"
 #include "grep_walk.hpp"
 
@@ -25,7 +26,12 @@ using namespace tavix_grep;
 
 int run(int argc, char** argv)
 {
-    const options opt = parse_command_line(argc, argv);
+    options opt = parse_command_line(argc, argv);
+    if (!combine_patterns(opt))
+        return 2;
+    // As in GNU grep, no pattern selects no line, so there is nothing to read or print.
+    if (opt.no_patterns && !opt.invert)
+        return 1;
     tavix::regex re;
     try {
         // The library refuses an empty pattern; for grep it matches the empty string in every
