@@ -238,6 +238,22 @@ TEST_F(tavix_grep_test, symbolic_links_are_followed_inside_a_tree_only_under_R)
     });
 }
 
+// --include and --exclude hold files to globs by their base name (or, on the command line, their
+// whole name); --exclude-dir prunes directories, those named on the command line too.
+TEST_F(tavix_grep_test, globs_choose_the_files_and_directories_searched)
+{
+    expect_cases({
+        {{"-r", "--include=*.cpp", "foo", "tree"}, "", "tree/x.cpp:int foo;\ntree/sub/z.cpp:foo again\ntree/sub/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-r", "--include=*.txt", "--include=w*", "foo", "tree"}, "", "tree/y.txt:foo text\ntree/sub/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-r", "--exclude=*.cpp", "foo", "tree"}, "", "tree/y.txt:foo text\n", "", 0},
+        {{"-r", "--exclude=?.*", "--include=*.cpp", "foo", "tree"}, "", "", "", 1},
+        {{"-r", "--exclude-dir=deep*", "-l", "foo", "tree"}, "", "tree/x.cpp\ntree/y.txt\ntree/sub/z.cpp\n", "", 0},
+        {{"-r", "--exclude-dir=sub", "-l", "foo", "tree/sub"}, "", "", "", 1},
+        {{"--exclude=b.txt", "foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\na.txt:barfoo\n", "", 0},
+        {{"--include=*.cpp", "foo", "b.txt"}, "", "", "", 1},
+    });
+}
+
 TEST_F(tavix_grep_test, recursion_without_operands_searches_the_current_directory)
 {
     const run_result r = run_in(dir / "tree", grep_command, {"-r", "foo"});
@@ -467,6 +483,11 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-Z", "-Hn", "foo", "b.txt"},
         {"-ZL", "fox", "a.txt", "mixed.txt"},
         {"--line-buffered", "-n", "o", "b.txt"},
+        // Byte offsets of lines and, with -o, of matches.
+        {"-b", "o", "a.txt", "b.txt"},
+        {"-bo", "o+", "a.txt"},
+        {"-nb", "--color=always", "foo", "b.txt"},
+        {"-bv", "o", "mixed.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::vector<std::string> gnu_args = args;
@@ -482,6 +503,26 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
             EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(our_args);
             EXPECT_EQ(ours.err.empty(), theirs.err.empty()) << "args:" << describe(our_args) << "\n" << ours.err;
         }
+    }
+}
+
+// GREP_COLORS changes the colours of matches (mt or ms), names (fn), line numbers (ln), byte
+// offsets (bn) and separators (se); a value that is not a rendition is ignored.
+TEST_F(tavix_grep_gnu_test, grep_colors_agree_with_gnu_grep)
+{
+    const std::vector<std::string> settings = {
+        "mt=01;32:fn=34:ln=33:se=35",
+        "ms=04:bn=36",
+        "fn=:ln=1;2;3",
+        "mt=\33[7m:fn=x",
+    };
+    for (const std::string& colors : settings) {
+        const std::vector<std::string> args = {"GREP_COLORS=" + colors, "--color=always", "-Hnb", "o+|e", "b.txt"};
+        std::vector<std::string> ours = args;
+        ours.insert(ours.begin(), grep_command);
+        std::vector<std::string> theirs = args;
+        theirs.insert(theirs.begin(), {gnu, "-P"});
+        EXPECT_EQ(run_in(dir.path(), "/usr/bin/env", ours).out, run_in(dir.path(), "/usr/bin/env", theirs).out) << colors;
     }
 }
 

@@ -24,6 +24,7 @@ struct grep_command::file_state {
     const char* last;
     const char* counted_to; // line numbers are known up to this line start of the run
     unsigned long long line; // number of the line starting at counted_to
+    unsigned long long offset; // offset in the file, in bytes, of text
     unsigned long long selected;
     bool binary;
     bool binary_reported;
@@ -100,7 +101,7 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
             return false;
         }
         const unsigned long long line = m_opt.line_numbers ? line_number(f, ls) : 0;
-        m_out.put_line(*f.name, line, ls, le, m_matcher);
+        m_out.put_line(*f.name, line, f.offset + static_cast<unsigned long long>(ls - f.text), ls, le, m_matcher);
     }
     return f.selected < m_opt.max_count;
 }
@@ -139,7 +140,7 @@ bool grep_command::scan(file_state& f)
 void grep_command::search_descriptor(const std::string& name, int fd)
 {
     line_reader input(fd);
-    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, false, false};
+    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false};
     bool more = m_opt.max_count != 0;
     while (more) {
         // What was selected so far is shown before a read that may wait for a writer.
@@ -172,6 +173,7 @@ void grep_command::search_descriptor(const std::string& name, int fd)
         }
         f.text = first;
         f.last = last;
+        f.offset = input.offset();
         f.counted_to = first;
         m_matcher.forget();
         try {

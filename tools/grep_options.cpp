@@ -54,6 +54,7 @@ void print_help()
         "  -H, --with-filename       print the file name with each line\n"
         "  -h, --no-filename         never print file names\n"
         "  -n, --line-number         print the line number with each line\n"
+        "  -b, --byte-offset         print the byte offset of each line (with -o, of each match)\n"
         "  -o, --only-matching       print only the matching parts, one per line\n"
         "  -c, --count               print only the number of selected lines per file\n"
         "  -l, --files-with-matches  print only the names of files with a selected line\n"
@@ -66,7 +67,8 @@ void print_help()
         "  -I                        take binary files to have no match\n"
         "      --binary-files=TYPE   binary (report a match), text (-a) or without-match (-I)\n"
         "      --color[=WHEN]        highlight matches; WHEN is never, always or auto\n"
-        "                            (auto: only when standard output is a terminal)\n"
+        "                            (auto: only when standard output is a terminal); the\n"
+        "                            colours come from GREP_COLORS (mt, ms, fn, ln, bn, se)\n"
         "  -Z, --null                print a NUL byte after each file name instead of ':'\n"
         "                            or a newline, so that any name can be read back exactly\n"
         "      --line-buffered       write each output line as soon as it is complete\n"
@@ -74,6 +76,9 @@ void print_help()
         "  -r, --recursive           search the files in directories and their sub-directories,\n"
         "                            following only the symbolic links named on the command line\n"
         "  -R, --dereference-recursive  like -r, and follow every symbolic link\n"
+        "      --include=GLOB        search only the files whose base name matches GLOB\n"
+        "      --exclude=GLOB        skip the files whose base name matches GLOB\n"
+        "      --exclude-dir=GLOB    skip the directories whose base name matches GLOB\n"
         "\n"
         "      --help                print this help and exit\n"
         "      --version             print the library version and exit\n"
@@ -174,6 +179,14 @@ options parse_command_line(int argc, char** argv)
             } else if (name == "file") {
                 opt.pattern_files.push_back(needs_value());
                 opt.have_pattern = true;
+            } else if (name == "byte-offset") {
+                opt.byte_offset = true;
+            } else if (name == "include") {
+                opt.include_globs.push_back(needs_value());
+            } else if (name == "exclude") {
+                opt.exclude_globs.push_back(needs_value());
+            } else if (name == "exclude-dir") {
+                opt.exclude_dir_globs.push_back(needs_value());
             } else if (name == "word-regexp") {
                 opt.word_regexp = true;
             } else if (name == "line-regexp") {
@@ -256,6 +269,7 @@ options parse_command_line(int argc, char** argv)
             case 'R': opt.recursive = opt.dereference_recursive = true; break;
             case 'Z': opt.null_after_name = true; break;
             case 'w': opt.word_regexp = true; break;
+            case 'b': opt.byte_offset = true; break;
             case 'x': opt.line_regexp = true; break;
             case 's': opt.no_messages = true; break;
             case 'L': opt.files_without_match = true; break;

@@ -24,6 +24,11 @@ struct options {
     bool icase = false;
     int with_filename = -1; // -1: decided by the operands; 0: -h; 1: -H
     bool line_numbers = false;
+    bool byte_offset = false; // -b: each line (with -o, each match) prefixed by its byte offset
+    // --include, --exclude and --exclude-dir: globs a file's or directory's base name is held to.
+    std::vector<std::string> include_globs;
+    std::vector<std::string> exclude_globs;
+    std::vector<std::string> exclude_dir_globs;
     bool only_matching = false;
     bool count = false;
     bool files_with_matches = false;

@@ -17,11 +17,16 @@ namespace tavix_grep {
 
 namespace {
 
-const char* const sgr_match = "\33[01;31m\33[K";
-const char* const sgr_file = "\33[35m\33[K";
-const char* const sgr_line = "\33[32m\33[K";
-const char* const sgr_sep = "\33[36m\33[K";
 const char* const sgr_end = "\33[m\33[K";
+
+// The escape sequence that selects the graphic rendition `value` ("01;31").
+std::string sgr(const std::string& value) { return "\33[" + value + "m\33[K"; }
+
+// A value may hold only digits and ';', so that the environment cannot slip other sequences in.
+bool is_sgr_value(const std::string& value)
+{
+    return value.find_first_not_of("0123456789;") == std::string::npos;
+}
 
 bool term_is_dumb()
 {
@@ -74,6 +79,41 @@ void output_buffer::flush()
     m_buffer.clear();
 }
 
+grep_output::colours::colours()
+    : match(sgr("01;31")), file(sgr("35")), line(sgr("32")), byte_offset(sgr("32")), sep(sgr("36"))
+{
+    // GREP_COLORS is a list of "name=value" separated by ':'; "mt" sets the colour of matches
+    // in selected and context lines alike, as "ms" does for selected lines. Unknown names and
+    // values that are not renditions are ignored.
+    const char* env = std::getenv("GREP_COLORS");
+    if (env == nullptr)
+        return;
+    const std::string list = env;
+    std::string::size_type pos = 0;
+    while (pos <= list.size()) {
+        std::string::size_type colon = list.find(':', pos);
+        if (colon == std::string::npos)
+            colon = list.size();
+        const std::string item = list.substr(pos, colon - pos);
+        pos = colon + 1;
+        const std::string::size_type eq = item.find('=');
+        if (eq == std::string::npos || !is_sgr_value(item.substr(eq + 1)))
+            continue;
+        const std::string name = item.substr(0, eq);
+        const std::string value = sgr(item.substr(eq + 1));
+        if (name == "mt" || name == "ms")
+            match = value;
+        else if (name == "fn")
+            file = value;
+        else if (name == "ln")
+            line = value;
+        else if (name == "bn")
+            byte_offset = value;
+        else if (name == "se")
+            sep = value;
+    }
+}
+
 grep_output::grep_output(const options& opt) : m_opt(opt)
 {
     const bool terminal = ::isatty(1) != 0;
@@ -84,26 +124,26 @@ grep_output::grep_output(const options& opt) : m_opt(opt)
     m_escape_names = m_color && terminal && !opt.null_after_name;
 }
 
-void grep_output::put_in_colour(const char* sgr, const char* first, const char* last)
+void grep_output::put_in_colour(const std::string& rendition, const char* first, const char* last)
 {
     if (m_color)
-        m_out.put(sgr);
+        m_out.put(rendition);
     m_out.put(first, last);
     if (m_color)
         m_out.put(sgr_end);
 }
 
-void grep_output::put_in_colour(const char* sgr, const std::string& text)
+void grep_output::put_in_colour(const std::string& rendition, const std::string& text)
 {
-    put_in_colour(sgr, text.data(), text.data() + text.size());
+    put_in_colour(rendition, text.data(), text.data() + text.size());
 }
 
 void grep_output::put_name(const std::string& name)
 {
-    put_in_colour(sgr_file, m_escape_names ? escaped_name(name) : name);
+    put_in_colour(m_colours.file, m_escape_names ? escaped_name(name) : name);
 }
 
-void grep_output::put_sep() { put_in_colour(sgr_sep, ":"); }
+void grep_output::put_sep(char sep) { put_in_colour(m_colours.sep, std::string(1, sep)); }
 
 void grep_output::put_name_and_sep(const std::string& name)
 {
@@ -111,7 +151,7 @@ void grep_output::put_name_and_sep(const std::string& name)
     if (m_opt.null_after_name)
         m_out.put('\0');
     else
-        put_sep();
+        put_sep(':');
 }
 
 void grep_output::end_line()
@@ -121,35 +161,39 @@ void grep_output::end_line()
         m_out.flush();
 }
 
-void grep_output::put_prefix(const std::string& name, unsigned long long line)
+void grep_output::put_prefix(const std::string& name, unsigned long long line, unsigned long long offset)
 {
     if (m_show_names)
         put_name_and_sep(name);
     if (m_opt.line_numbers) {
-        put_in_colour(sgr_line, std::to_string(line));
-        put_sep();
+        put_in_colour(m_colours.line, std::to_string(line));
+        put_sep(':');
+    }
+    if (m_opt.byte_offset) {
+        put_in_colour(m_colours.byte_offset, std::to_string(offset));
+        put_sep(':');
     }
 }
 
-void grep_output::put_line(const std::string& name, unsigned long long line, const char* ls, const char* le,
-                           line_matcher& matcher)
+void grep_output::put_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
+                           const char* le, line_matcher& matcher)
 {
     if (m_opt.only_matching) {
         if (m_opt.invert)
             return;
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
-            put_prefix(name, line);
-            put_in_colour(sgr_match, s, e);
+            put_prefix(name, line, offset + static_cast<unsigned long long>(s - ls));
+            put_in_colour(m_colours.match, s, e);
             end_line();
         });
         return;
     }
-    put_prefix(name, line);
+    put_prefix(name, line, offset);
     if (m_color && !m_opt.invert) {
         const char* done = ls;
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
             m_out.put(done, s);
-            put_in_colour(sgr_match, s, e);
+            put_in_colour(m_colours.match, s, e);
             done = e;
         });
         m_out.put(done, le);

@@ -48,9 +48,10 @@ public:
     void set_show_names(bool show) { m_show_names = show; }
 
     // Prints the selected line [ls, le) of the file shown as `name`, numbered `line` (read only
-    // with -n); `matcher` finds the matches to colour or, with -o, the matches to print alone.
-    void put_line(const std::string& name, unsigned long long line, const char* ls, const char* le,
-                  line_matcher& matcher);
+    // with -n) and starting `offset` bytes into its file (read only with -b); `matcher` finds the
+    // matches to colour or, with -o, the matches to print alone.
+    void put_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
+                  const char* le, line_matcher& matcher);
     // The name of a file with a selected line (-l).
     void put_file_name(const std::string& name);
     // The number of selected lines of a file (-c).
@@ -62,18 +63,30 @@ public:
     void flush() { m_out.flush(); }
 
 private:
-    // Writes the text between the colour sequence `sgr` and the reset, or bare without colour.
-    void put_in_colour(const char* sgr, const char* first, const char* last);
-    void put_in_colour(const char* sgr, const std::string& text);
+    // The escape sequences of each part of the output: the defaults, changed by GREP_COLORS
+    // (mt or ms, fn, ln, bn, se).
+    struct colours {
+        colours();
+        std::string match;
+        std::string file;
+        std::string line;
+        std::string byte_offset;
+        std::string sep;
+    };
+
+    // Writes the text between the escape sequence `rendition` and the reset, or bare without colour.
+    void put_in_colour(const std::string& rendition, const char* first, const char* last);
+    void put_in_colour(const std::string& rendition, const std::string& text);
     void put_name(const std::string& name);
     // The name and what follows a name before a line or a count: ':' or, with -Z, a NUL.
     void put_name_and_sep(const std::string& name);
-    void put_sep();
+    void put_sep(char sep);
     // Ends an output line; with --line-buffered or on a terminal, the line is written at once.
     void end_line();
-    void put_prefix(const std::string& name, unsigned long long line);
+    void put_prefix(const std::string& name, unsigned long long line, unsigned long long offset);
 
     const options& m_opt;
+    const colours m_colours;
     output_buffer m_out;
     bool m_color = false;
     bool m_show_names = false;

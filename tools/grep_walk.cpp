@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <dirent.h>   // opendir, readdir: one pass over each directory
+#include <fnmatch.h>  // fnmatch: the globs of --include, --exclude and --exclude-dir
 #include <fcntl.h>    // AT_SYMLINK_NOFOLLOW
 #include <sys/stat.h> // stat, fstatat
 
@@ -28,13 +29,43 @@ bool has_wildcard(const std::string& s)
     return s.find_first_of("*?") != std::string::npos;
 }
 
+bool any_glob_matches(const std::vector<std::string>& globs, const char* name)
+{
+    for (const std::string& g : globs)
+        if (::fnmatch(g.c_str(), name, 0) == 0)
+            return true;
+    return false;
+}
+
+// Whether a file is searched under --include and --exclude, held to them by its base name (and,
+// for a name given on the command line, by the whole name too).
+bool wanted_file(const options& opt, const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const char* base = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    if (any_glob_matches(opt.exclude_globs, base) || any_glob_matches(opt.exclude_globs, path.c_str()))
+        return false;
+    return opt.include_globs.empty() || any_glob_matches(opt.include_globs, base)
+           || any_glob_matches(opt.include_globs, path.c_str());
+}
+
+bool wanted_directory(const options& opt, const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const std::string::size_type slash = trimmed.rfind('/');
+    const char* base = trimmed.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    return !any_glob_matches(opt.exclude_dir_globs, base) && !any_glob_matches(opt.exclude_dir_globs, trimmed.c_str());
+}
+
 // Lists the regular files of `dir` whose names match `mask` and, when `subdirs` is given, its
 // sub-directories, each sorted by name; reads the directory once and asks for an entry's type
 // only when the directory does not say it. A symbolic link is followed only with `follow_links`.
 // `dir` is empty for the current directory given implicitly (names are then shown without "./").
 // Returns 0, or the errno value that kept the directory from being read.
-int list_directory(const std::string& dir, const std::string& mask, bool follow_links, std::vector<std::string>& files,
-                   std::vector<std::string>* subdirs)
+int list_directory(const options& opt, const std::string& dir, const std::string& mask, bool follow_links,
+                   std::vector<std::string>& files, std::vector<std::string>* subdirs)
 {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr)
@@ -54,9 +85,9 @@ int list_directory(const std::string& dir, const std::string& mask, bool follow_
             is_dir = S_ISDIR(st.st_mode);
             is_file = S_ISREG(st.st_mode);
         }
-        if (is_file && tavix::re_detail::iswild(mask.c_str(), name))
+        if (is_file && tavix::re_detail::iswild(mask.c_str(), name) && wanted_file(opt, name))
             files.push_back(prefix + name);
-        else if (is_dir && subdirs != nullptr)
+        else if (is_dir && subdirs != nullptr && wanted_directory(opt, name))
             subdirs->push_back(prefix + name);
     }
     ::closedir(d);
@@ -92,7 +123,7 @@ long walk(grep_command& cmd, const options& opt, const std::string& dir, const s
     // Links met inside a tree are followed only under -R; a wildcard's matches are taken as the
     // shell would take them.
     const bool follow_links = opt.dereference_recursive || !opt.recursive;
-    const int err = list_directory(dir, mask, follow_links, files, opt.recursive ? &subdirs : nullptr);
+    const int err = list_directory(opt, dir, mask, follow_links, files, opt.recursive ? &subdirs : nullptr);
     long found = 0;
     if (err != 0) {
         cmd.report_error(shown, std::strerror(err));
@@ -151,6 +182,8 @@ void search_operand(grep_command& cmd, const options& opt, const std::string& ar
     if (::stat(arg.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             if (opt.recursive) {
+                if (!wanted_directory(opt, arg))
+                    return;
                 std::string dir = arg;
                 while (dir.size() > 1 && dir.back() == '/')
                     dir.pop_back();
@@ -161,7 +194,8 @@ void search_operand(grep_command& cmd, const options& opt, const std::string& ar
             }
             return;
         }
-        cmd.search_path(arg, true);
+        if (wanted_file(opt, arg))
+            cmd.search_path(arg, true);
         return;
     }
     if (has_wildcard(arg)) {
