@@ -483,6 +483,19 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-Z", "-Hn", "foo", "b.txt"},
         {"-ZL", "fox", "a.txt", "mixed.txt"},
         {"--line-buffered", "-n", "o", "b.txt"},
+        // Context: groups, their "--" separators (between files too), -m with trailing context.
+        {"-n", "-A1", "e", "mixed.txt"},
+        {"-B2", "-n", "fox|dog|END", "mixed.txt"},
+        {"-C1", "-H", "foo", "a.txt", "b.txt"},
+        {"-A0", "o", "mixed.txt"},
+        {"-m1", "-A3", "-n", "re", "mixed.txt"},
+        {"-m2", "-C1", "-c", "e", "mixed.txt"},
+        {"-v", "-n", "-C1", "[a-z]", "mixed.txt"},
+        {"-o", "-A1", "-n", "\\d+|fox", "mixed.txt"},
+        {"--context=2", "-b", "--color=always", "lazy", "mixed.txt"},
+        {"-v", "--color=always", "-B1", "the", "mixed.txt"},
+        {"-Z", "-A1", "-H", "fox", "mixed.txt"},
+        {"-A", "x", "e", "mixed.txt"},
         // Byte offsets of lines and, with -o, of matches.
         {"-b", "o", "a.txt", "b.txt"},
         {"-bo", "o+", "a.txt"},
@@ -523,6 +536,26 @@ TEST_F(tavix_grep_gnu_test, grep_colors_agree_with_gnu_grep)
         std::vector<std::string> theirs = args;
         theirs.insert(theirs.begin(), {gnu, "-P"});
         EXPECT_EQ(run_in(dir.path(), "/usr/bin/env", ours).out, run_in(dir.path(), "/usr/bin/env", theirs).out) << colors;
+    }
+}
+
+// Context lines kept from one input block for a selected line in the next: the file is read in
+// blocks far smaller than it.
+TEST_F(tavix_grep_gnu_test, context_across_input_blocks_agrees_with_gnu_grep)
+{
+    std::string text;
+    for (int i = 1; i <= 60000; ++i)
+        text += (i % 7919 == 0 || i % 7919 == 3 ? "needle " : "hay ") + std::to_string(i) + "\n";
+    write_file(dir / "haystack.txt", text);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-n", "-B4", "-A2", "needle", "haystack.txt"},
+             {"-c", "-C3", "needle", "haystack.txt"},
+             {"-m3", "-A5", "-b", "needle", "haystack.txt"}}) {
+        std::vector<std::string> gnu_args = args;
+        gnu_args.insert(gnu_args.begin(), "-P");
+        const run_result theirs = run_in(dir.path(), gnu, gnu_args);
+        for (const std::vector<std::string>& our_args : both_search_paths(args))
+            EXPECT_EQ(run(our_args).out, theirs.out) << describe(our_args);
     }
 }
 

@@ -28,10 +28,19 @@ struct grep_command::file_state {
     unsigned long long selected;
     bool binary;
     bool binary_reported;
+    // Where the lines after the -m-th selected one start, once it is reached; null before. Those
+    // lines are only printed as its trailing context.
+    const char* trailing_from;
 };
 
+unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
+{
+    return f.offset + static_cast<unsigned long long>(ls - f.text);
+}
+
 grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
-    : m_opt(opt), m_matcher(re, whole_buffer), m_out(opt)
+    : m_opt(opt), m_matcher(re, whole_buffer), m_out(opt), m_context(opt, m_out),
+      m_numbered(opt.line_numbers || m_context.enabled())
 {
 }
 
@@ -100,10 +109,29 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
             }
             return false;
         }
-        const unsigned long long line = m_opt.line_numbers ? line_number(f, ls) : 0;
-        m_out.put_line(*f.name, line, f.offset + static_cast<unsigned long long>(ls - f.text), ls, le, m_matcher);
+        const unsigned long long line = m_numbered ? line_number(f, ls) : 0;
+        if (m_context.enabled())
+            m_context.before_selected(line, m_matcher);
+        m_out.put_line(*f.name, line, offset_of(f, ls), ls, le, m_matcher);
+        if (m_context.enabled())
+            m_context.after_selected(line);
     }
-    return f.selected < m_opt.max_count;
+    if (f.selected < m_opt.max_count)
+        return true;
+    f.trailing_from = next_line_start(le, f.last);
+    return false;
+}
+
+bool grep_command::pass_over(file_state& f, const char* from, const char* to)
+{
+    if (!m_context.enabled())
+        return true;
+    while (from < to && !(f.trailing_from != nullptr && !m_context.wants_trailing())) {
+        const char* le = find_newline(from, to);
+        m_context.pass_over(line_number(f, from), offset_of(f, from), from, le, m_matcher);
+        from = next_line_start(le, to);
+    }
+    return f.trailing_from == nullptr || m_context.wants_trailing();
 }
 
 // Selects each line of [from, to), a run of whole lines that hold no match (for -v).
@@ -124,11 +152,16 @@ bool grep_command::scan(file_state& f)
     while (pos < f.last) {
         const char* le = nullptr;
         const char* ls = m_matcher.next_matching_line(f.text, pos, f.last, le);
+        const char* gap_end = ls != nullptr ? ls : f.last;
         if (m_opt.invert) {
-            if (!select_each_line(f, pos, ls != nullptr ? ls : f.last))
+            if (!select_each_line(f, pos, gap_end))
                 return false;
-        } else if (ls != nullptr && !select(f, ls, le)) {
-            return false;
+            if (ls != nullptr)
+                pass_over(f, ls, next_line_start(le, f.last));
+        } else {
+            pass_over(f, pos, gap_end);
+            if (ls != nullptr && !select(f, ls, le))
+                return false;
         }
         if (ls == nullptr)
             return true;
@@ -140,7 +173,8 @@ bool grep_command::scan(file_state& f)
 void grep_command::search_descriptor(const std::string& name, int fd)
 {
     line_reader input(fd);
-    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false};
+    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr};
+    m_context.start_file(name);
     bool more = m_opt.max_count != 0;
     while (more) {
         // What was selected so far is shown before a read that may wait for a writer.
@@ -177,8 +211,16 @@ void grep_command::search_descriptor(const std::string& name, int fd)
         f.counted_to = first;
         m_matcher.forget();
         try {
-            more = scan(f);
-            if (more && m_opt.line_numbers)
+            if (f.trailing_from != nullptr) {
+                f.trailing_from = first; // past -m: only the trailing context of the last line
+                more = m_context.wants_trailing() && pass_over(f, first, last);
+            } else {
+                more = scan(f);
+                // After the -m-th line its trailing context may go on past this run.
+                if (!more && f.trailing_from != nullptr && m_context.wants_trailing())
+                    more = pass_over(f, f.trailing_from, f.last);
+            }
+            if (more && m_numbered)
                 line_number(f, f.last); // the run is gone after the next read
         } catch (const std::runtime_error& e) {
             // The work or stack bound of the matcher: this file's answer is incomplete.

@@ -60,7 +60,12 @@ void print_help()
         "  -l, --files-with-matches  print only the names of files with a selected line\n"
         "  -L, --files-without-match print only the names of files without one\n"
         "  -v, --invert-match        select the lines that do not match\n"
-        "  -m, --max-count=N         stop reading a file after N selected lines\n"
+        "  -m, --max-count=N         stop reading a file after N selected lines (and the\n"
+        "                            trailing context of the last)\n"
+        "  -A, --after-context=N     print N lines after each selected line\n"
+        "  -B, --before-context=N    print N lines before each selected line\n"
+        "  -C, --context=N           print N lines before and after each selected line;\n"
+        "                            groups that do not touch are separated by '--'\n"
         "  -q, --quiet, --silent     print nothing; exit 0 at the first selected line\n"
         "  -s, --no-messages         do not report missing or unreadable files\n"
         "  -a, --text                search binary files as text\n"
@@ -125,6 +130,21 @@ unsigned long long parse_count(const std::string& text, const std::string& messa
     return value;
 }
 
+// -A, -B and -C: `which` is 'A', 'B' or 'C' (both).
+void set_context(options& opt, char which, const std::string& value)
+{
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "%s: %s: invalid context length argument\n", program_name, value.c_str());
+        std::exit(2);
+    }
+    const unsigned long long n = parse_count(value, value);
+    if (which != 'B')
+        opt.after_context = n;
+    if (which != 'A')
+        opt.before_context = n;
+    opt.context_given = true;
+}
+
 void add_pattern(options& opt, const std::string& pattern)
 {
     opt.patterns.push_back(pattern);
@@ -179,6 +199,12 @@ options parse_command_line(int argc, char** argv)
             } else if (name == "file") {
                 opt.pattern_files.push_back(needs_value());
                 opt.have_pattern = true;
+            } else if (name == "after-context") {
+                set_context(opt, 'A', needs_value());
+            } else if (name == "before-context") {
+                set_context(opt, 'B', needs_value());
+            } else if (name == "context") {
+                set_context(opt, 'C', needs_value());
             } else if (name == "byte-offset") {
                 opt.byte_offset = true;
             } else if (name == "include") {
@@ -276,6 +302,9 @@ options parse_command_line(int argc, char** argv)
             case 'a': opt.binary = options::binary_mode::text; break;
             case 'I': opt.binary = options::binary_mode::skip; break;
             case 'm':
+            case 'A':
+            case 'B':
+            case 'C':
             case 'f':
             case 'e': {
                 std::string value;
@@ -287,6 +316,8 @@ options parse_command_line(int argc, char** argv)
                     usage_error(std::string("option requires an argument -- '") + c + "'");
                 if (c == 'm') {
                     opt.max_count = parse_count(value, "invalid max count");
+                } else if (c == 'A' || c == 'B' || c == 'C') {
+                    set_context(opt, c, value);
                 } else if (c == 'f') {
                     opt.pattern_files.push_back(value);
                     opt.have_pattern = true;

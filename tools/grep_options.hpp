@@ -34,6 +34,11 @@ struct options {
     bool files_with_matches = false;
     bool invert = false;
     unsigned long long max_count = no_limit; // selected lines per file before the file is left
+    // -A, -B, -C: lines printed after and before each selected line; context_given tells -A 0
+    // (groups still separated by "--") from no context at all.
+    unsigned long long after_context = 0;
+    unsigned long long before_context = 0;
+    bool context_given = false;
     bool quiet = false;
     color_mode color = color_mode::never;
     bool recursive = false;

@@ -145,13 +145,13 @@ void grep_output::put_name(const std::string& name)
 
 void grep_output::put_sep(char sep) { put_in_colour(m_colours.sep, std::string(1, sep)); }
 
-void grep_output::put_name_and_sep(const std::string& name)
+void grep_output::put_name_and_sep(const std::string& name, char sep)
 {
     put_name(name);
     if (m_opt.null_after_name)
         m_out.put('\0');
     else
-        put_sep(':');
+        put_sep(sep);
 }
 
 void grep_output::end_line()
@@ -161,35 +161,54 @@ void grep_output::end_line()
         m_out.flush();
 }
 
-void grep_output::put_prefix(const std::string& name, unsigned long long line, unsigned long long offset)
+void grep_output::put_prefix(const std::string& name, unsigned long long line, unsigned long long offset, char sep)
 {
     if (m_show_names)
-        put_name_and_sep(name);
+        put_name_and_sep(name, sep);
     if (m_opt.line_numbers) {
         put_in_colour(m_colours.line, std::to_string(line));
-        put_sep(':');
+        put_sep(sep);
     }
     if (m_opt.byte_offset) {
         put_in_colour(m_colours.byte_offset, std::to_string(offset));
-        put_sep(':');
+        put_sep(sep);
     }
 }
 
 void grep_output::put_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
                            const char* le, line_matcher& matcher)
 {
+    put_any_line(name, line, offset, ls, le, matcher, ':');
+}
+
+void grep_output::put_context_line(const std::string& name, unsigned long long line, unsigned long long offset,
+                                   const char* ls, const char* le, line_matcher& matcher)
+{
+    if (!m_opt.only_matching)
+        put_any_line(name, line, offset, ls, le, matcher, '-');
+}
+
+void grep_output::put_group_separator()
+{
+    put_in_colour(m_colours.sep, std::string("--"));
+    end_line();
+}
+
+void grep_output::put_any_line(const std::string& name, unsigned long long line, unsigned long long offset,
+                               const char* ls, const char* le, line_matcher& matcher, char sep)
+{
     if (m_opt.only_matching) {
         if (m_opt.invert)
             return;
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
-            put_prefix(name, line, offset + static_cast<unsigned long long>(s - ls));
+            put_prefix(name, line, offset + static_cast<unsigned long long>(s - ls), sep);
             put_in_colour(m_colours.match, s, e);
             end_line();
         });
         return;
     }
-    put_prefix(name, line, offset);
-    if (m_color && !m_opt.invert) {
+    put_prefix(name, line, offset, sep);
+    if (m_color && (sep == ':') != m_opt.invert) {
         const char* done = ls;
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
             m_out.put(done, s);
@@ -218,7 +237,7 @@ void grep_output::put_file_name(const std::string& name)
 void grep_output::put_count(const std::string& name, unsigned long long count)
 {
     if (m_show_names)
-        put_name_and_sep(name);
+        put_name_and_sep(name, ':');
     m_out.put(std::to_string(count));
     end_line();
 }

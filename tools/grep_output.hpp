@@ -52,6 +52,11 @@ public:
     // matches to colour or, with -o, the matches to print alone.
     void put_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
                   const char* le, line_matcher& matcher);
+    // A context line (-A, -B, -C): as put_line, with '-' after the prefixes; nothing under -o.
+    void put_context_line(const std::string& name, unsigned long long line, unsigned long long offset,
+                          const char* ls, const char* le, line_matcher& matcher);
+    // The "--" line between groups of lines that do not touch.
+    void put_group_separator();
     // The name of a file with a selected line (-l).
     void put_file_name(const std::string& name);
     // The number of selected lines of a file (-c).
@@ -78,12 +83,16 @@ private:
     void put_in_colour(const std::string& rendition, const char* first, const char* last);
     void put_in_colour(const std::string& rendition, const std::string& text);
     void put_name(const std::string& name);
-    // The name and what follows a name before a line or a count: ':' or, with -Z, a NUL.
-    void put_name_and_sep(const std::string& name);
+    // The name and what follows a name before a line or a count: `sep` or, with -Z, a NUL.
+    void put_name_and_sep(const std::string& name, char sep);
     void put_sep(char sep);
     // Ends an output line; with --line-buffered or on a terminal, the line is written at once.
     void end_line();
-    void put_prefix(const std::string& name, unsigned long long line, unsigned long long offset);
+    void put_prefix(const std::string& name, unsigned long long line, unsigned long long offset, char sep);
+    // A selected line (`sep` ':') or a context line ('-'), its matches coloured where they are
+    // matches of the pattern (in selected lines, or in context lines under -v).
+    void put_any_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
+                      const char* le, line_matcher& matcher, char sep);
 
     const options& m_opt;
     const colours m_colours;
