@@ -331,6 +331,29 @@ TEST_F(tavix_grep_test, help_and_version)
     const run_result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.compare(0, 7, "Usage: "), 0) << help.out;
+    // Every option is in the help and in the manual page (which writes '-' as "\-").
+    const std::string man = tavix_test::read_all(TAVIX_GREP_MAN_PAGE);
+    ASSERT_FALSE(man.empty()) << TAVIX_GREP_MAN_PAGE;
+    const std::vector<std::string> documented = {
+        "-P, --perl-regexp", "-E, --extended-regexp", "-G, --basic-regexp", "-F, --fixed-strings",
+        "-e, --regexp", "-f, --file", "-i, --ignore-case", "-w, --word-regexp", "-x, --line-regexp",
+        "-H, --with-filename", "-h, --no-filename", "-n, --line-number", "-b, --byte-offset",
+        "-o, --only-matching", "-c, --count", "-l, --files-with-matches", "-L, --files-without-match",
+        "-v, --invert-match", "-m, --max-count", "-A, --after-context", "-B, --before-context",
+        "-C, --context", "-q, --quiet", "-s, --no-messages", "-a, --text", "-I", "--binary-files",
+        "--color", "-Z, --null", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
+        "--include", "--exclude", "--exclude-dir", "--help", "--version", "GREP_COLORS",
+    };
+    for (const std::string& option : documented) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        const std::string::size_type comma = option.find(", ");
+        for (std::string name : {option.substr(0, comma), comma == std::string::npos ? "" : option.substr(comma + 2)}) {
+            std::string roff;
+            for (char c : name)
+                roff += c == '-' ? "\\-" : std::string(1, c);
+            EXPECT_NE(man.find(roff), std::string::npos) << name << " in the manual page";
+        }
+    }
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tavix-grep (tavix regex) ") + TAVIX_REGEX_VERSION_STRING + "\n");
