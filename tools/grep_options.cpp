@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,78 @@ void add_pattern(options& opt, const std::string& pattern)
     opt.have_pattern = true;
 }
 
+// The long names of the options that also have a short one; both spellings go through
+// apply_option, so they cannot drift apart.
+struct long_name {
+    const char* name;
+    char letter;
+};
+
+const long_name long_names[] = {
+    {"perl-regexp", 'P'},     {"extended-regexp", 'E'},    {"basic-regexp", 'G'},
+    {"fixed-strings", 'F'},   {"regexp", 'e'},             {"file", 'f'},
+    {"ignore-case", 'i'},     {"word-regexp", 'w'},        {"line-regexp", 'x'},
+    {"with-filename", 'H'},   {"no-filename", 'h'},        {"line-number", 'n'},
+    {"byte-offset", 'b'},     {"only-matching", 'o'},      {"count", 'c'},
+    {"files-with-matches", 'l'}, {"files-without-match", 'L'}, {"invert-match", 'v'},
+    {"max-count", 'm'},       {"after-context", 'A'},      {"before-context", 'B'},
+    {"context", 'C'},         {"quiet", 'q'},              {"silent", 'q'},
+    {"no-messages", 's'},     {"text", 'a'},               {"null", 'Z'},
+    {"recursive", 'r'},       {"dereference-recursive", 'R'},
+};
+
+const long_name* find_long_name(const std::string& name)
+{
+    for (const long_name& l : long_names)
+        if (name == l.name)
+            return &l;
+    return nullptr;
+}
+
+bool takes_value(char letter) { return letter != '\0' && std::strchr("mABCef", letter) != nullptr; }
+
+// Applies the option with the short name `letter` (and its value, for those that take one);
+// returns false for a letter that names no option.
+bool apply_option(options& opt, char letter, const std::string& value)
+{
+    switch (letter) {
+    case 'P': opt.syntax = tavix::regex_constants::perl; break;
+    case 'E': opt.syntax = tavix::regex_constants::extended; break;
+    case 'G': opt.syntax = gnu_basic; break;
+    case 'F': opt.syntax = tavix::regex_constants::literal; break;
+    case 'e': add_pattern(opt, value); break;
+    case 'f':
+        opt.pattern_files.push_back(value);
+        opt.have_pattern = true;
+        break;
+    case 'i': opt.icase = true; break;
+    case 'w': opt.word_regexp = true; break;
+    case 'x': opt.line_regexp = true; break;
+    case 'H': opt.with_filename = 1; break;
+    case 'h': opt.with_filename = 0; break;
+    case 'n': opt.line_numbers = true; break;
+    case 'b': opt.byte_offset = true; break;
+    case 'o': opt.only_matching = true; break;
+    case 'c': opt.count = true; break;
+    case 'l': opt.files_with_matches = true; break;
+    case 'L': opt.files_without_match = true; break;
+    case 'v': opt.invert = true; break;
+    case 'm': opt.max_count = parse_count(value, "invalid max count"); break;
+    case 'A':
+    case 'B':
+    case 'C': set_context(opt, letter, value); break;
+    case 'q': opt.quiet = true; break;
+    case 's': opt.no_messages = true; break;
+    case 'a': opt.binary = options::binary_mode::text; break;
+    case 'I': opt.binary = options::binary_mode::skip; break;
+    case 'Z': opt.null_after_name = true; break;
+    case 'r': opt.recursive = true; break;
+    case 'R': opt.recursive = opt.dereference_recursive = true; break;
+    default: return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Options may appear anywhere before "--"; everything else is the pattern and then the operands.
@@ -192,37 +265,14 @@ options parse_command_line(int argc, char** argv)
                     opt.color = color_mode::automatic;
                 else if (!parse_color(value, opt.color))
                     usage_error("invalid argument '" + value + "' for '--color'");
-            } else if (name == "max-count") {
-                opt.max_count = parse_count(needs_value(), "invalid max count");
-            } else if (name == "regexp") {
-                add_pattern(opt, needs_value());
-            } else if (name == "file") {
-                opt.pattern_files.push_back(needs_value());
-                opt.have_pattern = true;
-            } else if (name == "after-context") {
-                set_context(opt, 'A', needs_value());
-            } else if (name == "before-context") {
-                set_context(opt, 'B', needs_value());
-            } else if (name == "context") {
-                set_context(opt, 'C', needs_value());
-            } else if (name == "byte-offset") {
-                opt.byte_offset = true;
+            } else if (const long_name* known = find_long_name(name)) {
+                apply_option(opt, known->letter, takes_value(known->letter) ? needs_value() : std::string());
             } else if (name == "include") {
                 opt.include_globs.push_back(needs_value());
             } else if (name == "exclude") {
                 opt.exclude_globs.push_back(needs_value());
             } else if (name == "exclude-dir") {
                 opt.exclude_dir_globs.push_back(needs_value());
-            } else if (name == "word-regexp") {
-                opt.word_regexp = true;
-            } else if (name == "line-regexp") {
-                opt.line_regexp = true;
-            } else if (name == "no-messages") {
-                opt.no_messages = true;
-            } else if (name == "files-without-match") {
-                opt.files_without_match = true;
-            } else if (name == "text") {
-                opt.binary = options::binary_mode::text;
             } else if (name == "binary-files") {
                 const std::string how = needs_value();
                 if (how == "binary")
@@ -233,41 +283,8 @@ options parse_command_line(int argc, char** argv)
                     opt.binary = options::binary_mode::skip;
                 else
                     usage_error("unknown binary-files type");
-            } else if (name == "perl-regexp") {
-                opt.syntax = tavix::regex_constants::perl;
-            } else if (name == "extended-regexp") {
-                opt.syntax = tavix::regex_constants::extended;
-            } else if (name == "basic-regexp") {
-                opt.syntax = gnu_basic;
-            } else if (name == "fixed-strings") {
-                opt.syntax = tavix::regex_constants::literal;
-            } else if (name == "ignore-case") {
-                opt.icase = true;
-            } else if (name == "with-filename") {
-                opt.with_filename = 1;
-            } else if (name == "no-filename") {
-                opt.with_filename = 0;
-            } else if (name == "line-number") {
-                opt.line_numbers = true;
-            } else if (name == "only-matching") {
-                opt.only_matching = true;
-            } else if (name == "count") {
-                opt.count = true;
-            } else if (name == "files-with-matches") {
-                opt.files_with_matches = true;
-            } else if (name == "invert-match") {
-                opt.invert = true;
-            } else if (name == "quiet" || name == "silent") {
-                opt.quiet = true;
-            } else if (name == "recursive") {
-                opt.recursive = true;
-            } else if (name == "dereference-recursive") {
-                opt.recursive = true;
-                opt.dereference_recursive = true;
             } else if (name == "line-buffered") {
                 opt.line_buffered = true;
-            } else if (name == "null") {
-                opt.null_after_name = true;
             } else if (name == "testing-only-line-by-line") {
                 opt.testing_only_line_by_line = true;
             } else {
@@ -277,59 +294,19 @@ options parse_command_line(int argc, char** argv)
         }
         for (std::string::size_type k = 1; k < arg.size(); ++k) {
             const char c = arg[k];
-            switch (c) {
-            case 'P': opt.syntax = tavix::regex_constants::perl; break;
-            case 'E': opt.syntax = tavix::regex_constants::extended; break;
-            case 'G': opt.syntax = gnu_basic; break;
-            case 'F': opt.syntax = tavix::regex_constants::literal; break;
-            case 'i': opt.icase = true; break;
-            case 'H': opt.with_filename = 1; break;
-            case 'h': opt.with_filename = 0; break;
-            case 'n': opt.line_numbers = true; break;
-            case 'o': opt.only_matching = true; break;
-            case 'c': opt.count = true; break;
-            case 'l': opt.files_with_matches = true; break;
-            case 'v': opt.invert = true; break;
-            case 'q': opt.quiet = true; break;
-            case 'r': opt.recursive = true; break;
-            case 'R': opt.recursive = opt.dereference_recursive = true; break;
-            case 'Z': opt.null_after_name = true; break;
-            case 'w': opt.word_regexp = true; break;
-            case 'b': opt.byte_offset = true; break;
-            case 'x': opt.line_regexp = true; break;
-            case 's': opt.no_messages = true; break;
-            case 'L': opt.files_without_match = true; break;
-            case 'a': opt.binary = options::binary_mode::text; break;
-            case 'I': opt.binary = options::binary_mode::skip; break;
-            case 'm':
-            case 'A':
-            case 'B':
-            case 'C':
-            case 'f':
-            case 'e': {
-                std::string value;
+            std::string value;
+            if (takes_value(c)) {
+                // The value is the rest of the word, or the next word.
                 if (k + 1 < arg.size())
                     value = arg.substr(k + 1);
                 else if (i + 1 < argc)
                     value = argv[++i];
                 else
                     usage_error(std::string("option requires an argument -- '") + c + "'");
-                if (c == 'm') {
-                    opt.max_count = parse_count(value, "invalid max count");
-                } else if (c == 'A' || c == 'B' || c == 'C') {
-                    set_context(opt, c, value);
-                } else if (c == 'f') {
-                    opt.pattern_files.push_back(value);
-                    opt.have_pattern = true;
-                } else {
-                    add_pattern(opt, value);
-                }
                 k = arg.size();
-                break;
             }
-            default:
+            if (!apply_option(opt, c, value))
                 usage_error(std::string("invalid option -- '") + c + "'");
-            }
         }
     }
     std::vector<std::string>::size_type first_operand = 0;
