@@ -171,10 +171,10 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
          "tavix-grep: missing.txt: No such file or directory\n",
          2},
         // Command-line errors.
-        {{"-z", "foo", "a.txt"},
+        {{"-k", "foo", "a.txt"},
          "",
          "",
-         "tavix-grep: invalid option -- 'z'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
+         "tavix-grep: invalid option -- 'k'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
          "Try 'tavix-grep --help' for more information.\n",
          2},
         // A count is all digits, however many come first; one too large to count means no limit.
@@ -341,7 +341,7 @@ TEST_F(tavix_grep_test, help_and_version)
         "-o, --only-matching", "-c, --count", "-l, --files-with-matches", "-L, --files-without-match",
         "-v, --invert-match", "-m, --max-count", "-A, --after-context", "-B, --before-context",
         "-C, --context", "-q, --quiet", "-s, --no-messages", "-a, --text", "-I", "--binary-files",
-        "--color", "-Z, --null", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
+        "--color", "-Z, --null", "-z, --null-data", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
         "--include", "--exclude", "--exclude-dir", "--help", "--version", "GREP_COLORS",
     };
     for (const std::string& option : documented) {
@@ -415,6 +415,7 @@ protected:
         write_file(dir / "pats.txt", "fox\nrepeat\nre\n");
         write_file(dir / "pats-with-empty.txt", "zzz\n\n");
         write_file(dir / "no-pats.txt", "");
+        write_file(dir / "records.bin", std::string("a\nb\0c\0x\nyz\0\0last", 17));
     }
     std::string gnu;
 };
@@ -519,6 +520,16 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"-v", "--color=always", "-B1", "the", "mixed.txt"},
         {"-Z", "-A1", "-H", "fox", "mixed.txt"},
         {"-A", "x", "e", "mixed.txt"},
+        // NUL-ended records: a newline is ordinary text (the dot takes it in the POSIX syntaxes).
+        {"-z", "a.b", "records.bin"},
+        {"-E", "-z", "a.b", "records.bin"},
+        {"-G", "-zc", "^b\\|c$", "records.bin"},
+        {"-zn", "-o", "[a-z]+", "records.bin"},
+        {"-zv", "-c", "y", "records.bin"},
+        {"-F", "-zx", "yz", "records.bin"},
+        {"-z", "-A1", "-b", "c", "records.bin"},
+        {"-zl", "last", "records.bin", "a.txt"},
+        {"-z", "foo", "a.txt"},
         // Byte offsets of lines and, with -o, of matches.
         {"-b", "o", "a.txt", "b.txt"},
         {"-bo", "o+", "a.txt"},

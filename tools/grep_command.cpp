@@ -39,7 +39,8 @@ unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
 }
 
 grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
-    : m_opt(opt), m_matcher(re, whole_buffer), m_out(opt), m_context(opt, m_out),
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol), m_out(opt),
+      m_context(opt, m_out),
       m_numbered(opt.line_numbers || m_context.enabled())
 {
 }
@@ -81,7 +82,7 @@ void grep_command::search_stdin() { search_descriptor("(standard input)", 0); }
 unsigned long long grep_command::line_number(file_state& f, const char* ls)
 {
     for (const char* p = f.counted_to; p < ls; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(ls - p)));
+        p = static_cast<const char*>(std::memchr(p, m_eol, static_cast<std::size_t>(ls - p)));
         if (p == nullptr)
             break;
         ++f.line;
@@ -127,7 +128,7 @@ bool grep_command::pass_over(file_state& f, const char* from, const char* to)
     if (!m_context.enabled())
         return true;
     while (from < to && !(f.trailing_from != nullptr && !m_context.wants_trailing())) {
-        const char* le = find_newline(from, to);
+        const char* le = find_newline(from, to, m_eol);
         m_context.pass_over(line_number(f, from), offset_of(f, from), from, le, m_matcher);
         from = next_line_start(le, to);
     }
@@ -138,7 +139,7 @@ bool grep_command::pass_over(file_state& f, const char* from, const char* to)
 bool grep_command::select_each_line(file_state& f, const char* from, const char* to)
 {
     while (from < to) {
-        const char* le = find_newline(from, to);
+        const char* le = find_newline(from, to, m_eol);
         if (!select(f, from, le))
             return false;
         from = next_line_start(le, to);
@@ -172,7 +173,7 @@ bool grep_command::scan(file_state& f)
 
 void grep_command::search_descriptor(const std::string& name, int fd)
 {
-    line_reader input(fd);
+    line_reader input(fd, m_eol);
     file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;
@@ -196,8 +197,9 @@ void grep_command::search_descriptor(const std::string& name, int fd)
                 report_error(name, "file shrank while it was read");
             break;
         }
-        // Binary files are told by a NUL byte in what has been read so far.
-        if (!f.binary && m_opt.binary != options::binary_mode::text)
+        // Binary files are told by a NUL byte in what has been read so far (under -z, NUL ends
+        // the records, and no file is binary).
+        if (!f.binary && m_opt.binary != options::binary_mode::text && !m_opt.null_data)
             f.binary = std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
         if (f.binary && m_opt.binary == options::binary_mode::skip) {
             // -I: a binary file counts as one without a match (lines printed from blocks read

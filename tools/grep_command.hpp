@@ -52,6 +52,7 @@ private:
     void search_descriptor(const std::string& name, int fd);
 
     const options& m_opt;
+    char m_eol; // the line terminator: a newline, or NUL under -z
     line_matcher m_matcher;
     grep_output m_out;
     context_lines m_context;

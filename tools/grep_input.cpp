@@ -12,7 +12,7 @@
 
 namespace tavix_grep {
 
-line_reader::line_reader(int fd) : m_fd(fd)
+line_reader::line_reader(int fd, char eol) : m_fd(fd), m_eol(eol)
 {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -73,7 +73,7 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
         }
         m_read_total += static_cast<unsigned long long>(n);
         m_filled += static_cast<std::size_t>(n);
-        const void* nl = ::memrchr(fresh, '\n', static_cast<std::size_t>(n));
+        const void* nl = ::memrchr(fresh, m_eol, static_cast<std::size_t>(n));
         if (nl != nullptr) {
             first = m_buffer.get();
             last = static_cast<const char*>(nl) + 1;

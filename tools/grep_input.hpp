@@ -26,8 +26,9 @@ namespace tavix_grep {
 // while it is read ends where the read ends (which the caller can tell from shrank()).
 class line_reader {
 public:
-    // `fd` stays owned by the caller and must stay open while the reader is used.
-    explicit line_reader(int fd);
+    // `fd` stays owned by the caller and must stay open while the reader is used; lines end at
+    // `eol` (a newline, or NUL for NUL-terminated records).
+    line_reader(int fd, char eol);
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 
@@ -59,6 +60,7 @@ private:
     static_assert(max_line >= (1u << 20), "the line bound must hold at least 1 MiB");
 
     int m_fd;
+    char m_eol;
     bool m_regular = false;
     unsigned long long m_initial_size = 0; // size of a regular file when the reader was made
     std::unique_ptr<char[]> m_buffer;

@@ -77,6 +77,8 @@ void print_help()
         "                            colours come from GREP_COLORS (mt, ms, fn, ln, bn, se)\n"
         "  -Z, --null                print a NUL byte after each file name instead of ':'\n"
         "                            or a newline, so that any name can be read back exactly\n"
+        "  -z, --null-data           lines end with a NUL byte, in the input and the output;\n"
+        "                            a newline is then ordinary text\n"
         "      --line-buffered       write each output line as soon as it is complete\n"
         "                            (always so when standard output is a terminal)\n"
         "  -r, --recursive           search the files in directories and their sub-directories,\n"
@@ -169,6 +171,7 @@ const long_name long_names[] = {
     {"max-count", 'm'},       {"after-context", 'A'},      {"before-context", 'B'},
     {"context", 'C'},         {"quiet", 'q'},              {"silent", 'q'},
     {"no-messages", 's'},     {"text", 'a'},               {"null", 'Z'},
+    {"null-data", 'z'},
     {"recursive", 'r'},       {"dereference-recursive", 'R'},
 };
 
@@ -217,6 +220,7 @@ bool apply_option(options& opt, char letter, const std::string& value)
     case 'a': opt.binary = options::binary_mode::text; break;
     case 'I': opt.binary = options::binary_mode::skip; break;
     case 'Z': opt.null_after_name = true; break;
+    case 'z': opt.null_data = true; break;
     case 'r': opt.recursive = true; break;
     case 'R': opt.recursive = opt.dereference_recursive = true; break;
     default: return false;

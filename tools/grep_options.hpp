@@ -45,6 +45,7 @@ struct options {
     bool dereference_recursive = false; // -R: also follow the symbolic links met inside a tree
     bool line_buffered = false;   // --line-buffered: each output line written when it is complete
     bool null_after_name = false; // -Z: a NUL instead of what normally follows a file name
+    bool null_data = false;       // -z: input and output lines end with NUL, not newline
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;

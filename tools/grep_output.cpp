@@ -114,7 +114,7 @@ grep_output::colours::colours()
     }
 }
 
-grep_output::grep_output(const options& opt) : m_opt(opt)
+grep_output::grep_output(const options& opt) : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n')
 {
     const bool terminal = ::isatty(1) != 0;
     m_color = opt.color == color_mode::always || (opt.color == color_mode::automatic && terminal && !term_is_dumb());
@@ -154,9 +154,9 @@ void grep_output::put_name_and_sep(const std::string& name, char sep)
         put_sep(sep);
 }
 
-void grep_output::end_line()
+void grep_output::end_line(char eol)
 {
-    m_out.put('\n');
+    m_out.put(eol);
     if (m_line_buffered)
         m_out.flush();
 }
@@ -191,7 +191,7 @@ void grep_output::put_context_line(const std::string& name, unsigned long long l
 void grep_output::put_group_separator()
 {
     put_in_colour(m_colours.sep, std::string("--"));
-    end_line();
+    end_line(m_eol);
 }
 
 void grep_output::put_any_line(const std::string& name, unsigned long long line, unsigned long long offset,
@@ -203,7 +203,7 @@ void grep_output::put_any_line(const std::string& name, unsigned long long line,
         matcher.for_each_match(ls, le, [&](const char* s, const char* e) {
             put_prefix(name, line, offset + static_cast<unsigned long long>(s - ls), sep);
             put_in_colour(m_colours.match, s, e);
-            end_line();
+            end_line(m_eol);
         });
         return;
     }
@@ -219,7 +219,7 @@ void grep_output::put_any_line(const std::string& name, unsigned long long line,
     } else {
         m_out.put(ls, le);
     }
-    end_line();
+    end_line(m_eol);
 }
 
 void grep_output::put_file_name(const std::string& name)
@@ -230,7 +230,7 @@ void grep_output::put_file_name(const std::string& name)
         if (m_line_buffered)
             m_out.flush();
     } else {
-        end_line();
+        end_line('\n');
     }
 }
 
@@ -239,7 +239,7 @@ void grep_output::put_count(const std::string& name, unsigned long long count)
     if (m_show_names)
         put_name_and_sep(name, ':');
     m_out.put(std::to_string(count));
-    end_line();
+    end_line('\n');
 }
 
 void grep_output::report_binary_match(const std::string& name)

@@ -86,8 +86,9 @@ private:
     // The name and what follows a name before a line or a count: `sep` or, with -Z, a NUL.
     void put_name_and_sep(const std::string& name, char sep);
     void put_sep(char sep);
-    // Ends an output line; with --line-buffered or on a terminal, the line is written at once.
-    void end_line();
+    // Ends an output line with `eol`; with --line-buffered or on a terminal, the line is written
+    // at once. Lines of the input end with the input's terminator; names and counts with '\n'.
+    void end_line(char eol);
     void put_prefix(const std::string& name, unsigned long long line, unsigned long long offset, char sep);
     // A selected line (`sep` ':') or a context line ('-'), its matches coloured where they are
     // matches of the pattern (in selected lines, or in context lines under -v).
@@ -95,6 +96,7 @@ private:
                       const char* le, line_matcher& matcher, char sep);
 
     const options& m_opt;
+    const char m_eol; // what ends a printed line of the input: a newline, or NUL under -z
     const colours m_colours;
     output_buffer m_out;
     bool m_color = false;
