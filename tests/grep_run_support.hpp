@@ -14,7 +14,7 @@
 
 #include <fcntl.h>    // open: redirecting the child's streams
 #include <sys/wait.h> // waitpid
-#include <unistd.h>   // fork, execv, dup2
+#include <unistd.h>   // fork, execv, dup2, geteuid, access
 
 namespace tavix_test {
 
@@ -85,6 +85,23 @@ inline std::string describe(const std::vector<std::string>& args)
     for (const std::string& a : args)
         s += " '" + a + "'";
     return s;
+}
+
+// How to run a command so that file permissions apply to it: as it is for an ordinary user, and
+// as nobody through setpriv for the super-user, whom permissions do not stop. Sets `program`
+// and the words to put before the command's own arguments; false when neither can be done. The
+// directories the command must reach then need to be open to others.
+inline bool unprivileged(const std::string& command, std::string& program, std::vector<std::string>& prefix)
+{
+    program = command;
+    prefix.clear();
+    if (::geteuid() != 0)
+        return true;
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        return false;
+    program = "/usr/bin/setpriv";
+    prefix = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", command};
+    return true;
 }
 
 #ifdef TAVIX_GREP_PATH

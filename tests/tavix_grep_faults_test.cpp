@@ -247,16 +247,12 @@ TEST_F(tavix_grep_faults_test, output_that_cannot_be_written_is_a_write_error)
     EXPECT_EQ(r.status, 2);
 }
 
-// The test runs as the super-user here, whom permissions do not stop: the command then runs as
-// nobody through setpriv.
 TEST_F(tavix_grep_faults_test, unreadable_directories_are_reported)
 {
+    std::string program;
     std::vector<std::string> prefix;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0)
-            GTEST_SKIP() << "running as the super-user and setpriv is missing to drop privileges";
-        prefix = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", grep_command};
-    }
+    if (!tavix_test::unprivileged(grep_command, program, prefix))
+        GTEST_SKIP() << "running as the super-user and setpriv is missing to drop privileges";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     make_dir(dir / "tree");
     make_dir(dir / "tree/locked");
@@ -264,7 +260,6 @@ TEST_F(tavix_grep_faults_test, unreadable_directories_are_reported)
     write_file(dir / "tree/locked/x.txt", "foo\n");
     write_file(dir / "tree/open/y.txt", "foo\n");
     ASSERT_EQ(::chmod((dir / "tree/locked").c_str(), 0), 0);
-    const std::string program = prefix.empty() ? grep_command : "/usr/bin/setpriv";
     struct denied_case {
         std::vector<std::string> args;
         std::string out;

@@ -264,11 +264,15 @@ TEST_F(tavix_grep_test, recursion_without_operands_searches_the_current_director
 
 TEST_F(tavix_grep_test, unreadable_file_is_reported_and_the_others_searched)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the super-user";
+    std::string program;
+    std::vector<std::string> args;
+    if (!tavix_test::unprivileged(grep_command, program, args))
+        GTEST_SKIP() << "running as the super-user and setpriv is missing to drop privileges";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     write_file(dir / "secret.txt", "foo\n");
     ASSERT_EQ(::chmod((dir / "secret.txt").c_str(), 0), 0);
-    const run_result r = run({"foo", "secret.txt", "b.txt"});
+    args.insert(args.end(), {"foo", "secret.txt", "b.txt"});
+    const run_result r = run_in(dir.path(), program, args);
     EXPECT_EQ(r.out, "b.txt:two foo\n");
     EXPECT_EQ(r.err, "tavix-grep: secret.txt: Permission denied\n");
     EXPECT_EQ(r.status, 2);
