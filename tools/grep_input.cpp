@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>     // poll: whether more input is waiting
 #include <sys/stat.h> // fstat
 #include <unistd.h>   // read
 
@@ -38,8 +39,13 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
         std::memmove(m_buffer.get(), m_buffer.get() + m_kept, partial);
     m_kept = 0;
     m_filled = partial;
+    // Offset just past the last terminator read by this call (0: none yet), and the bytes read.
+    std::size_t lines_end = 0;
+    std::size_t fresh_total = 0;
     for (;;) {
         if (m_capacity - m_filled < read_size) {
+            if (lines_end != 0)
+                break; // hand out what is whole rather than grow for more
             if (m_filled > max_line)
                 return status::line_too_long;
             // Doubling keeps the copies linear in the line length; the bound caps the buffer.
@@ -56,9 +62,11 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
         }
         char* const fresh = m_buffer.get() + m_filled;
         const ssize_t n = ::read(m_fd, fresh, read_size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 && lines_end != 0)
+            break; // the end or the error is met again by the next call
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             m_error = errno;
             return status::read_failed;
         }
@@ -73,14 +81,24 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
         }
         m_read_total += static_cast<unsigned long long>(n);
         m_filled += static_cast<std::size_t>(n);
-        const void* nl = ::memrchr(fresh, m_eol, static_cast<std::size_t>(n));
-        if (nl != nullptr) {
-            first = m_buffer.get();
-            last = static_cast<const char*>(nl) + 1;
-            m_kept = static_cast<std::size_t>(last - first);
-            return status::lines;
-        }
+        fresh_total += static_cast<std::size_t>(n);
+        if (const void* nl = ::memrchr(fresh, m_eol, static_cast<std::size_t>(n)))
+            lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - m_buffer.get());
+        // A pipe hands out little at a time: what is already waiting joins this run, so that a
+        // fast writer is searched in large runs and a slow one is never waited for.
+        if (lines_end != 0 && (m_regular || fresh_total >= read_size || !input_waiting()))
+            break;
     }
+    first = m_buffer.get();
+    last = first + lines_end;
+    m_kept = lines_end;
+    return status::lines;
+}
+
+bool line_reader::input_waiting() const
+{
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 } // namespace tavix_grep

@@ -40,8 +40,9 @@ public:
     };
 
     // Hands out the next run of whole lines, reading until at least one line is complete (or the
-    // input ends). The run stays valid until the next call; it never ends inside a line except
-    // at the end of input.
+    // input ends), and from a pipe also what is already waiting in it, up to one read's worth.
+    // The run stays valid until the next call; it never ends inside a line except at the end of
+    // input.
     status next(const char*& first, const char*& last);
 
     // The errno value of the failed read; valid after status::read_failed.
@@ -55,6 +56,9 @@ public:
     bool may_block() const { return !m_regular; }
 
 private:
+    // Whether a read would return at once (more input is waiting in a pipe).
+    bool input_waiting() const;
+
     static constexpr std::size_t read_size = 1u << 18; // bytes asked of one read()
     static constexpr std::size_t max_line = TAVIX_GREP_MAX_LINE_BYTES;
     static_assert(max_line >= (1u << 20), "the line bound must hold at least 1 MiB");
