@@ -577,6 +577,20 @@ TEST_F(tavix_grep_gnu_test, grep_colors_agree_with_gnu_grep)
     }
 }
 
+// With -m, standard input from a file is left just after the last selected line, so that a
+// second reader goes on from there (the way `while grep -m1 ...` loops read a file).
+TEST_F(tavix_grep_gnu_test, max_count_leaves_standard_input_after_the_last_selected_line)
+{
+    for (const std::string& options : {std::string("-m1"), std::string("-m2 -A1 -n"), std::string("-m1 -v")}) {
+        const auto script = [&](const std::string& command) {
+            return "{ '" + command + "' " + options + " e; echo ==; cat; } < mixed.txt";
+        };
+        const run_result ours = run_in(dir.path(), "/bin/sh", {"-c", script(grep_command)});
+        const run_result theirs = run_in(dir.path(), "/bin/sh", {"-c", script(gnu)});
+        EXPECT_EQ(ours.out, theirs.out) << options;
+    }
+}
+
 // Context lines kept from one input block for a selected line in the next: the file is read in
 // blocks far smaller than it.
 TEST_F(tavix_grep_gnu_test, context_across_input_blocks_agrees_with_gnu_grep)

@@ -13,7 +13,7 @@
 
 #include <fcntl.h>    // open
 #include <sys/stat.h> // stat
-#include <unistd.h>   // close
+#include <unistd.h>   // close, lseek
 
 namespace tavix_grep {
 
@@ -31,6 +31,7 @@ struct grep_command::file_state {
     // Where the lines after the -m-th selected one start, once it is reached; null before. Those
     // lines are only printed as its trailing context.
     const char* trailing_from;
+    unsigned long long stop_offset; // offset just past the -m-th selected line, once it is reached
 };
 
 unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
@@ -120,6 +121,7 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
     if (f.selected < m_opt.max_count)
         return true;
     f.trailing_from = next_line_start(le, f.last);
+    f.stop_offset = offset_of(f, f.trailing_from);
     return false;
 }
 
@@ -174,7 +176,7 @@ bool grep_command::scan(file_state& f)
 void grep_command::search_descriptor(const std::string& name, int fd)
 {
     line_reader input(fd, m_eol);
-    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr};
+    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;
     while (more) {
@@ -230,6 +232,11 @@ void grep_command::search_descriptor(const std::string& name, int fd)
             return;
         }
     }
+    // Standard input from a file is left just after the -m-th selected line (whatever trailing
+    // context was printed), so that the next reader of the same descriptor goes on from there.
+    // A pipe cannot seek; that failure is of no concern.
+    if (fd == 0 && f.trailing_from != nullptr)
+        ::lseek(fd, static_cast<off_t>(f.stop_offset), SEEK_SET);
     if (m_opt.files_with_matches) {
         if (f.selected != 0)
             m_out.put_file_name(name);
