@@ -63,11 +63,15 @@ protected:
 
     // The command searches a buffer as a whole where the pattern allows it and each line alone
     // otherwise; its test-only switch forces the second way, which must give the same answer.
+    // It reads its input in large blocks; a second switch makes them a few bytes long, so that
+    // the edges between runs of lines fall everywhere, which must not change the answer either.
     static std::vector<std::vector<std::string>> both_search_paths(const std::vector<std::string>& args)
     {
-        std::vector<std::string> line_by_line{"--testing-only-line-by-line"};
-        line_by_line.insert(line_by_line.end(), args.begin(), args.end());
-        return {args, line_by_line};
+        std::vector<std::vector<std::string>> ways = {args, {"--testing-only-line-by-line"},
+                                                      {"--testing-only-read-size=5"}};
+        for (std::size_t i = 1; i < ways.size(); ++i)
+            ways[i].insert(ways[i].end(), args.begin(), args.end());
+        return ways;
     }
 
     void expect_cases(const std::vector<expected_case>& cases)

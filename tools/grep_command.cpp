@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's search of one file: opens it, reads it run by run of whole lines, walks its matching lines with the line
-// matcher, and applies the options that decide which lines are selected and when a file (or the
-// whole command, under -q) is done. A matcher bound reported for one file leaves the others alone.
+// tavix-grep's search of one file: opens it, reads it run by run of whole lines, walks its
+// matching lines with the line matcher, and applies the options that decide which lines are
+// selected and when a file (or the whole command, under -q) is done. A matcher bound reported
+// for one file leaves the others alone.
 #include "grep_command.hpp"
 
 #include "grep_input.hpp"
@@ -175,7 +176,10 @@ bool grep_command::scan(file_state& f)
 
 void grep_command::search_descriptor(const std::string& name, int fd)
 {
-    line_reader input(fd, m_eol);
+    const unsigned long long read_size = m_opt.testing_only_read_size;
+    line_reader input(fd, m_eol, read_size != 0 && read_size < line_reader::default_read_size
+                                     ? static_cast<std::size_t>(read_size)
+                                     : line_reader::default_read_size);
     file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;

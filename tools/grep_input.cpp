@@ -13,7 +13,8 @@
 
 namespace tavix_grep {
 
-line_reader::line_reader(int fd, char eol) : m_fd(fd), m_eol(eol)
+line_reader::line_reader(int fd, char eol, std::size_t read_size)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size)
 {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -43,17 +44,17 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
     std::size_t lines_end = 0;
     std::size_t fresh_total = 0;
     for (;;) {
-        if (m_capacity - m_filled < read_size) {
+        if (m_capacity - m_filled < m_read_size) {
             if (lines_end != 0)
                 break; // hand out what is whole rather than grow for more
             if (m_filled > max_line)
                 return status::line_too_long;
             // Doubling keeps the copies linear in the line length; the bound caps the buffer.
-            std::size_t grown = m_capacity == 0 ? read_size : m_capacity * 2;
-            if (grown > max_line + read_size)
-                grown = max_line + read_size;
-            if (grown < m_filled + read_size)
-                grown = m_filled + read_size;
+            std::size_t grown = m_capacity == 0 ? m_read_size : m_capacity * 2;
+            if (grown > max_line + m_read_size)
+                grown = max_line + m_read_size;
+            if (grown < m_filled + m_read_size)
+                grown = m_filled + m_read_size;
             std::unique_ptr<char[]> bigger(new char[grown]);
             if (m_filled != 0)
                 std::memcpy(bigger.get(), m_buffer.get(), m_filled);
@@ -61,7 +62,7 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             m_capacity = grown;
         }
         char* const fresh = m_buffer.get() + m_filled;
-        const ssize_t n = ::read(m_fd, fresh, read_size);
+        const ssize_t n = ::read(m_fd, fresh, m_read_size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 && lines_end != 0)
@@ -86,7 +87,7 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - m_buffer.get());
         // A pipe hands out little at a time: what is already waiting joins this run, so that a
         // fast writer is searched in large runs and a slow one is never waited for.
-        if (lines_end != 0 && (m_regular || fresh_total >= read_size || !input_waiting()))
+        if (lines_end != 0 && (m_regular || fresh_total >= m_read_size || !input_waiting()))
             break;
     }
     first = m_buffer.get();

@@ -26,9 +26,13 @@ namespace tavix_grep {
 // while it is read ends where the read ends (which the caller can tell from shrank()).
 class line_reader {
 public:
+    // Bytes asked of one read().
+    static constexpr std::size_t default_read_size = 1u << 18;
+
     // `fd` stays owned by the caller and must stay open while the reader is used; lines end at
-    // `eol` (a newline, or NUL for NUL-terminated records).
-    line_reader(int fd, char eol);
+    // `eol` (a newline, or NUL for NUL-terminated records). A smaller `read_size` (at least 1)
+    // is for tests: it puts the edges between runs everywhere.
+    line_reader(int fd, char eol, std::size_t read_size = default_read_size);
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 
@@ -59,12 +63,12 @@ private:
     // Whether a read would return at once (more input is waiting in a pipe).
     bool input_waiting() const;
 
-    static constexpr std::size_t read_size = 1u << 18; // bytes asked of one read()
     static constexpr std::size_t max_line = TAVIX_GREP_MAX_LINE_BYTES;
     static_assert(max_line >= (1u << 20), "the line bound must hold at least 1 MiB");
 
     int m_fd;
     char m_eol;
+    std::size_t m_read_size;
     bool m_regular = false;
     unsigned long long m_initial_size = 0; // size of a regular file when the reader was made
     std::unique_ptr<char[]> m_buffer;

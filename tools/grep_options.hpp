@@ -49,6 +49,9 @@ struct options {
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;
+    // Bytes asked of each read instead of the default (0), so that tests can put the edges
+    // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
+    unsigned long long testing_only_read_size = 0;
     bool word_regexp = false;    // -w: a match must stand between non-word characters
     bool line_regexp = false;    // -x: a match must be the whole line
     bool no_messages = false;    // -s: no reports about files that are missing or unreadable
