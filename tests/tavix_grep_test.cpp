@@ -6,94 +6,25 @@
 #include <tavix/regex/config.hpp> // TAVIX_REGEX_VERSION_STRING
 
 #include "file_test_support.hpp"
+#include "grep_run_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>    // open: redirecting the child's streams
 #include <sys/stat.h> // chmod
-#include <sys/wait.h> // waitpid
-#include <unistd.h>   // fork, execv, dup2
+#include <unistd.h>   // geteuid, access, symlink
 
 namespace {
 
+using tavix_test::describe;
+using tavix_test::grep_command;
 using tavix_test::make_dir;
+using tavix_test::run_in;
+using tavix_test::run_result;
 using tavix_test::scratch_dir;
 using tavix_test::write_file;
-
-struct run_result {
-    std::string out;
-    std::string err;
-    int status; // exit status, or -1 when the command did not exit normally
-};
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs `program` with `args` in directory `dir`, standard input taken from `input`.
-run_result run_in(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input = std::string())
-{
-    const std::string in_path = dir + "/.stdin";
-    const std::string out_path = dir + "/.stdout";
-    const std::string err_path = dir + "/.stderr";
-    {
-        std::ofstream in(in_path, std::ios::binary);
-        in << input;
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open(in_path.c_str(), O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0
-            || ::chdir(dir.c_str()) != 0)
-            ::_exit(127);
-        ::setenv("LC_ALL", "C", 1);
-        ::unsetenv("GREP_COLORS");
-        ::unsetenv("GREP_COLOR");
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid)
-        return {"", "fork or wait failed", -1};
-    run_result r{read_all(out_path), read_all(err_path), WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return r;
-}
-
-std::string describe(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += " '" + a + "'";
-    return s;
-}
-
-#ifdef TAVIX_GREP_PATH
-const std::string grep_command = TAVIX_GREP_PATH;
-#else
-const std::string grep_command;
-#endif
 
 struct expected_case {
     std::vector<std::string> args;
@@ -132,11 +63,15 @@ protected:
 
     // The command searches a buffer as a whole where the pattern allows it and each line alone
     // otherwise; its test-only switch forces the second way, which must give the same answer.
+    // It reads its input in large blocks; a second switch makes them a few bytes long, so that
+    // the edges between runs of lines fall everywhere, which must not change the answer either.
     static std::vector<std::vector<std::string>> both_search_paths(const std::vector<std::string>& args)
     {
-        std::vector<std::string> line_by_line{"--testing-only-line-by-line"};
-        line_by_line.insert(line_by_line.end(), args.begin(), args.end());
-        return {args, line_by_line};
+        std::vector<std::vector<std::string>> ways = {args, {"--testing-only-line-by-line"},
+                                                      {"--testing-only-read-size=5"}};
+        for (std::size_t i = 1; i < ways.size(); ++i)
+            ways[i].insert(ways[i].end(), args.begin(), args.end());
+        return ways;
     }
 
     void expect_cases(const std::vector<expected_case>& cases)
@@ -240,10 +175,10 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
          "tavix-grep: missing.txt: No such file or directory\n",
          2},
         // Command-line errors.
-        {{"-z", "foo", "a.txt"},
+        {{"-k", "foo", "a.txt"},
          "",
          "",
-         "tavix-grep: invalid option -- 'z'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
+         "tavix-grep: invalid option -- 'k'\nUsage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\n"
          "Try 'tavix-grep --help' for more information.\n",
          2},
         // A count is all digits, however many come first; one too large to count means no limit.
@@ -258,24 +193,68 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-m", "0001", "foo", "a.txt"}, "", "foo bar\n", "", 0},
         {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
         {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
+        {{"-f", "missing.txt", "b.txt"}, "", "", "tavix-grep: missing.txt: No such file or directory\n", 2},
+        {{"-c", "-f", "-", "b.txt"}, "three\none\n", "2\n", "", 0},
+        {{"-e", "o\nt", "-c", "b.txt"}, "", "3\n", "", 0},
         {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
     };
     expect_cases(cases);
 }
 
-// Found by the line-search fuzz target. A line that ends in "\r" (a text with CRLF line ends),
-// searched alone, gives ^ one more line start at its end, after the "\r"; the whole buffer has the
-// "\r\n" pair there and no line start. So '^$' selects "abc\r" line by line but not as a whole
-// buffer, and '^\s*$', always searched line by line, selects every line of a CRLF file. Enabling
-// this is part of the fix, which also drops the skip in tests/fuzz/fuzz_grep_lines.cpp.
-TEST_F(tavix_grep_test, DISABLED_a_line_ending_in_cr_has_no_line_start_after_it)
+// Found by the line-search fuzz target: a line that ends in "\r" (a text with CRLF line ends),
+// searched alone, gave ^ one more line start at its end, after the "\r", where the whole buffer
+// has the "\r\n" pair and no line start. So '^$' selected "abc\r" line by line only, and
+// '^\s*$', always searched line by line, selected every line of a CRLF file. A final line without
+// its newline and a line ending in "\f" are held to the same rule.
+TEST_F(tavix_grep_test, a_line_ending_in_cr_has_no_line_start_after_it)
 {
     write_file(dir / "crlf.txt", "abc\r\ndef\r\n\r\n");
+    write_file(dir / "cr-last.txt", "abc\r\nx\r");
+    write_file(dir / "ff.txt", "page\f\nnext\n");
     expect_cases({
         {{"-n", "^$", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-n", "^(?=x|$)", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-n", "^\\s*$", "crlf.txt"}, "", "3:\r\n", "", 0},
         {{"-vc", "^\\s*$", "crlf.txt"}, "", "2\n", "", 0},
+        {{"-c", "^$", "cr-last.txt"}, "", "0\n", "", 1},
+        {{"-c", "^$", "ff.txt"}, "", "0\n", "", 1},
+    });
+}
+
+// -r follows a symbolic link only when it is named on the command line; -R follows every link
+// and stops at one that leads back to a directory it is already in.
+TEST_F(tavix_grep_test, symbolic_links_are_followed_inside_a_tree_only_under_R)
+{
+    make_dir(dir / "links");
+    write_file(dir / "links/own.txt", "foo own\n");
+    ASSERT_EQ(::symlink("../b.txt", (dir / "links/to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("../tree/sub", (dir / "links/to-dir").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (dir / "links/loop").c_str()), 0);
+    expect_cases({
+        {{"-r", "foo", "links"}, "", "links/own.txt:foo own\n", "", 0},
+        {{"-r", "foo", "links/to-dir"}, "", "links/to-dir/z.cpp:foo again\nlinks/to-dir/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-R", "foo", "links"},
+         "",
+         "links/own.txt:foo own\nlinks/to-file:two foo\nlinks/to-dir/z.cpp:foo again\n"
+         "links/to-dir/deeper/w.cpp:foo deep\n",
+         "tavix-grep: links/loop: warning: recursive directory loop\n",
+         0},
+    });
+}
+
+// --include and --exclude hold files to globs by their base name (or, on the command line, their
+// whole name); --exclude-dir prunes directories, those named on the command line too.
+TEST_F(tavix_grep_test, globs_choose_the_files_and_directories_searched)
+{
+    expect_cases({
+        {{"-r", "--include=*.cpp", "foo", "tree"}, "", "tree/x.cpp:int foo;\ntree/sub/z.cpp:foo again\ntree/sub/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-r", "--include=*.txt", "--include=w*", "foo", "tree"}, "", "tree/y.txt:foo text\ntree/sub/deeper/w.cpp:foo deep\n", "", 0},
+        {{"-r", "--exclude=*.cpp", "foo", "tree"}, "", "tree/y.txt:foo text\n", "", 0},
+        {{"-r", "--exclude=?.*", "--include=*.cpp", "foo", "tree"}, "", "", "", 1},
+        {{"-r", "--exclude-dir=deep*", "-l", "foo", "tree"}, "", "tree/x.cpp\ntree/y.txt\ntree/sub/z.cpp\n", "", 0},
+        {{"-r", "--exclude-dir=sub", "-l", "foo", "tree/sub"}, "", "", "", 1},
+        {{"--exclude=b.txt", "foo", "a.txt", "b.txt"}, "", "a.txt:foo bar\na.txt:barfoo\n", "", 0},
+        {{"--include=*.cpp", "foo", "b.txt"}, "", "", "", 1},
     });
 }
 
@@ -289,11 +268,15 @@ TEST_F(tavix_grep_test, recursion_without_operands_searches_the_current_director
 
 TEST_F(tavix_grep_test, unreadable_file_is_reported_and_the_others_searched)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the super-user";
+    std::string program;
+    std::vector<std::string> args;
+    if (!tavix_test::unprivileged(grep_command, program, args))
+        GTEST_SKIP() << "running as the super-user and setpriv is missing to drop privileges";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     write_file(dir / "secret.txt", "foo\n");
     ASSERT_EQ(::chmod((dir / "secret.txt").c_str(), 0), 0);
-    const run_result r = run({"foo", "secret.txt", "b.txt"});
+    args.insert(args.end(), {"foo", "secret.txt", "b.txt"});
+    const run_result r = run_in(dir.path(), program, args);
     EXPECT_EQ(r.out, "b.txt:two foo\n");
     EXPECT_EQ(r.err, "tavix-grep: secret.txt: Permission denied\n");
     EXPECT_EQ(r.status, 2);
@@ -356,6 +339,29 @@ TEST_F(tavix_grep_test, help_and_version)
     const run_result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.compare(0, 7, "Usage: "), 0) << help.out;
+    // Every option is in the help and in the manual page (which writes '-' as "\-").
+    const std::string man = tavix_test::read_all(TAVIX_GREP_MAN_PAGE);
+    ASSERT_FALSE(man.empty()) << TAVIX_GREP_MAN_PAGE;
+    const std::vector<std::string> documented = {
+        "-P, --perl-regexp", "-E, --extended-regexp", "-G, --basic-regexp", "-F, --fixed-strings",
+        "-e, --regexp", "-f, --file", "-i, --ignore-case", "-w, --word-regexp", "-x, --line-regexp",
+        "-H, --with-filename", "-h, --no-filename", "-n, --line-number", "-b, --byte-offset",
+        "-o, --only-matching", "-c, --count", "-l, --files-with-matches", "-L, --files-without-match",
+        "-v, --invert-match", "-m, --max-count", "-A, --after-context", "-B, --before-context",
+        "-C, --context", "-q, --quiet", "-s, --no-messages", "-a, --text", "-I", "--binary-files",
+        "--color", "-Z, --null", "-z, --null-data", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
+        "--include", "--exclude", "--exclude-dir", "--help", "--version", "GREP_COLORS",
+    };
+    for (const std::string& option : documented) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        const std::string::size_type comma = option.find(", ");
+        for (std::string name : {option.substr(0, comma), comma == std::string::npos ? "" : option.substr(comma + 2)}) {
+            std::string roff;
+            for (char c : name)
+                roff += c == '-' ? "\\-" : std::string(1, c);
+            EXPECT_NE(man.find(roff), std::string::npos) << name << " in the manual page";
+        }
+    }
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tavix-grep (tavix regex) ") + TAVIX_REGEX_VERSION_STRING + "\n");
@@ -414,6 +420,10 @@ protected:
                    "The quick brown fox\njumps over\n\nthe lazy dog.\nTHE END\n  indented line\n"
                    "tab\tseparated\tvalues\nfoo=bar; baz=qux\nending with spaces   \nnumbers 123 456\n"
                    "repeat repeat repeat\nsinging and dancing\nabcabcabc\n");
+        write_file(dir / "pats.txt", "fox\nrepeat\nre\n");
+        write_file(dir / "pats-with-empty.txt", "zzz\n\n");
+        write_file(dir / "no-pats.txt", "");
+        write_file(dir / "records.bin", std::string("a\nb\0c\0x\nyz\0\0last", 17));
     }
     std::string gnu;
 };
@@ -467,6 +477,72 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
         {"foo", "b.txt", "missing.txt"},
         {"-n", "", "a.txt"},
         {"-E", "-v", "", "mixed.txt"},
+        // Several patterns are one alternation; GNU grep -P takes only one, so these name a syntax.
+        {"-E", "-n", "-e", "fox", "-e", "dog", "mixed.txt"},
+        {"-E", "-o", "-e", "re", "-e", "repeat", "-e", "[0-9]+", "mixed.txt"},
+        {"-F", "-o", "-e", "re", "-e", "repeat", "-e", "=", "mixed.txt"},
+        {"-G", "-o", "-e", "re", "-e", "re\\(peat\\)", "mixed.txt"},
+        {"-E", "-c", "-e", "", "-e", "x", "mixed.txt"},
+        {"-F", "-o", "-f", "pats.txt", "mixed.txt"},
+        {"-E", "-c", "-f", "pats-with-empty.txt", "mixed.txt"},
+        {"-E", "-c", "-f", "no-pats.txt", "mixed.txt"},
+        {"-E", "-vc", "-f", "no-pats.txt", "mixed.txt"},
+        {"-E", "-f", "missing-pats.txt", "mixed.txt"},
+        {"-F", "-e", "fox", "-f", "pats.txt", "-n", "mixed.txt"},
+        // Words and whole lines.
+        {"-w", "re", "mixed.txt", "words.txt"},
+        {"-wo", "ring|sing", "words.txt", "mixed.txt"},
+        {"-E", "-wo", "repeat|re", "mixed.txt"},
+        {"-F", "-w", "-e", "ring", "-e", "the", "words.txt", "mixed.txt"},
+        {"-x", "THE END", "mixed.txt"},
+        {"-E", "-x", "-e", "THE END", "-e", "jumps.*", "mixed.txt"},
+        {"-F", "-xc", "the end", "words.txt"},
+        {"-G", "-x", "abc*", "mixed.txt"},
+        {"-wx", "the end", "words.txt"},
+        // Files without a match, quiet errors, binary files.
+        {"-L", "fox", "mixed.txt", "a.txt", "b.txt"},
+        {"-L", "o", "mixed.txt", "a.txt"},
+        {"-s", "foo", "missing.txt", "b.txt"},
+        {"-sq", "foo", "missing.txt"},
+        {"-a", "foo", "bin.dat"},
+        {"-I", "-c", "foo", "bin.dat", "b.txt"},
+        {"-I", "-L", "foo", "bin.dat", "b.txt"},
+        {"--binary-files=without-match", "foo", "bin.dat", "b.txt"},
+        {"--binary-files=text", "-c", "bar", "bin.dat"},
+        // Names ended by a NUL.
+        {"-Z", "-l", "foo", "a.txt", "b.txt"},
+        {"--null", "-c", "foo", "a.txt", "b.txt"},
+        {"-Z", "-Hn", "foo", "b.txt"},
+        {"-ZL", "fox", "a.txt", "mixed.txt"},
+        {"--line-buffered", "-n", "o", "b.txt"},
+        // Context: groups, their "--" separators (between files too), -m with trailing context.
+        {"-n", "-A1", "e", "mixed.txt"},
+        {"-B2", "-n", "fox|dog|END", "mixed.txt"},
+        {"-C1", "-H", "foo", "a.txt", "b.txt"},
+        {"-A0", "o", "mixed.txt"},
+        {"-m1", "-A3", "-n", "re", "mixed.txt"},
+        {"-m2", "-C1", "-c", "e", "mixed.txt"},
+        {"-v", "-n", "-C1", "[a-z]", "mixed.txt"},
+        {"-o", "-A1", "-n", "\\d+|fox", "mixed.txt"},
+        {"--context=2", "-b", "--color=always", "lazy", "mixed.txt"},
+        {"-v", "--color=always", "-B1", "the", "mixed.txt"},
+        {"-Z", "-A1", "-H", "fox", "mixed.txt"},
+        {"-A", "x", "e", "mixed.txt"},
+        // NUL-ended records: a newline is ordinary text (the dot takes it in the POSIX syntaxes).
+        {"-z", "a.b", "records.bin"},
+        {"-E", "-z", "a.b", "records.bin"},
+        {"-G", "-zc", "^b\\|c$", "records.bin"},
+        {"-zn", "-o", "[a-z]+", "records.bin"},
+        {"-zv", "-c", "y", "records.bin"},
+        {"-F", "-zx", "yz", "records.bin"},
+        {"-z", "-A1", "-b", "c", "records.bin"},
+        {"-zl", "last", "records.bin", "a.txt"},
+        {"-z", "foo", "a.txt"},
+        // Byte offsets of lines and, with -o, of matches.
+        {"-b", "o", "a.txt", "b.txt"},
+        {"-bo", "o+", "a.txt"},
+        {"-nb", "--color=always", "foo", "b.txt"},
+        {"-bv", "o", "mixed.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::vector<std::string> gnu_args = args;
@@ -485,6 +561,60 @@ TEST_F(tavix_grep_gnu_test, agrees_with_gnu_grep)
     }
 }
 
+// GREP_COLORS changes the colours of matches (mt or ms), names (fn), line numbers (ln), byte
+// offsets (bn) and separators (se); a value that is not a rendition is ignored.
+TEST_F(tavix_grep_gnu_test, grep_colors_agree_with_gnu_grep)
+{
+    const std::vector<std::string> settings = {
+        "mt=01;32:fn=34:ln=33:se=35",
+        "ms=04:bn=36",
+        "fn=:ln=1;2;3",
+        "mt=\33[7m:fn=x",
+    };
+    for (const std::string& colors : settings) {
+        const std::vector<std::string> args = {"GREP_COLORS=" + colors, "--color=always", "-Hnb", "o+|e", "b.txt"};
+        std::vector<std::string> ours = args;
+        ours.insert(ours.begin(), grep_command);
+        std::vector<std::string> theirs = args;
+        theirs.insert(theirs.begin(), {gnu, "-P"});
+        EXPECT_EQ(run_in(dir.path(), "/usr/bin/env", ours).out, run_in(dir.path(), "/usr/bin/env", theirs).out) << colors;
+    }
+}
+
+// With -m, standard input from a file is left just after the last selected line, so that a
+// second reader goes on from there (the way `while grep -m1 ...` loops read a file).
+TEST_F(tavix_grep_gnu_test, max_count_leaves_standard_input_after_the_last_selected_line)
+{
+    for (const std::string& options : {std::string("-m1"), std::string("-m2 -A1 -n"), std::string("-m1 -v")}) {
+        const auto script = [&](const std::string& command) {
+            return "{ '" + command + "' " + options + " e; echo ==; cat; } < mixed.txt";
+        };
+        const run_result ours = run_in(dir.path(), "/bin/sh", {"-c", script(grep_command)});
+        const run_result theirs = run_in(dir.path(), "/bin/sh", {"-c", script(gnu)});
+        EXPECT_EQ(ours.out, theirs.out) << options;
+    }
+}
+
+// Context lines kept from one input block for a selected line in the next: the file is read in
+// blocks far smaller than it.
+TEST_F(tavix_grep_gnu_test, context_across_input_blocks_agrees_with_gnu_grep)
+{
+    std::string text;
+    for (int i = 1; i <= 60000; ++i)
+        text += (i % 7919 == 0 || i % 7919 == 3 ? "needle " : "hay ") + std::to_string(i) + "\n";
+    write_file(dir / "haystack.txt", text);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-n", "-B4", "-A2", "needle", "haystack.txt"},
+             {"-c", "-C3", "needle", "haystack.txt"},
+             {"-m3", "-A5", "-b", "needle", "haystack.txt"}}) {
+        std::vector<std::string> gnu_args = args;
+        gnu_args.insert(gnu_args.begin(), "-P");
+        const run_result theirs = run_in(dir.path(), gnu, gnu_args);
+        for (const std::vector<std::string>& our_args : both_search_paths(args))
+            EXPECT_EQ(run(our_args).out, theirs.out) << describe(our_args);
+    }
+}
+
 // POSIX basic syntax: -G must agree with GNU grep -G.
 TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
 {
@@ -494,6 +624,9 @@ TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
         {"-G", "-n", "a\\{2\\}", "mixed.txt"},
         {"-G", "-c", "x+", "mixed.txt", "lit.txt"},
         {"-G", "-o", "\\(abc\\)\\1", "mixed.txt"},
+        // The GNU escapes of the basic syntax.
+        {"-G", "-o", "ab\\|re\\+p", "mixed.txt"},
+        {"-G", "-n", "ba\\?z\\|fox", "mixed.txt"},
     };
     for (const std::vector<std::string>& args : cases) {
         const run_result ours = run(args);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's search of one file: opens and reads it, walks its matching lines with the line
-// matcher, and applies the options that decide which lines are selected and when a file (or the
-// whole command, under -q) is done. A matcher bound reported for one file leaves the others alone.
+// tavix-grep's search of one file: opens it, reads it run by run of whole lines, walks its
+// matching lines with the line matcher, and applies the options that decide which lines are
+// selected and when a file (or the whole command, under -q) is done. A matcher bound reported
+// for one file leaves the others alone.
 #include "grep_command.hpp"
 
 #include "grep_input.hpp"
@@ -13,31 +14,49 @@
 
 #include <fcntl.h>    // open
 #include <sys/stat.h> // stat
-#include <unistd.h>   // close
+#include <unistd.h>   // close, lseek
 
 namespace tavix_grep {
 
-// Per-file state of one search.
+// Per-file state of one search; [text, last) is the run of whole lines being searched.
 struct grep_command::file_state {
     const std::string* name;
     const char* text;
     const char* last;
-    const char* counted_to; // line numbers are known up to this line start
+    const char* counted_to; // line numbers are known up to this line start of the run
     unsigned long long line; // number of the line starting at counted_to
+    unsigned long long offset; // offset in the file, in bytes, of text
     unsigned long long selected;
     bool binary;
     bool binary_reported;
+    // Where the lines after the -m-th selected one start, once it is reached; null before. Those
+    // lines are only printed as its trailing context.
+    const char* trailing_from;
+    unsigned long long stop_offset; // offset just past the -m-th selected line, once it is reached
 };
 
+unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
+{
+    return f.offset + static_cast<unsigned long long>(ls - f.text);
+}
+
 grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
-    : m_opt(opt), m_matcher(re, whole_buffer), m_out(opt)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol), m_out(opt),
+      m_context(opt, m_out),
+      m_numbered(opt.line_numbers || m_context.enabled())
 {
 }
 
 void grep_command::report_error(const std::string& name, const std::string& message)
 {
-    m_out.report_error(name, message);
+    if (!m_opt.no_messages)
+        m_out.report_error(name, message);
     m_any_error = true;
+}
+
+void grep_command::report_warning(const std::string& name, const std::string& message)
+{
+    m_out.report_error(name, "warning: " + message);
 }
 
 void grep_command::search_path(const std::string& path, bool named)
@@ -47,36 +66,25 @@ void grep_command::search_path(const std::string& path, bool named)
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
     if (fd < 0) {
         report_error(path, std::strerror(errno));
         return;
     }
-    file_text text;
-    const int err = text.load(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        report_error(path, std::strerror(EISDIR));
+    else
+        search_descriptor(path, fd);
     ::close(fd);
-    if (err != 0) {
-        report_error(path, std::strerror(err));
-        return;
-    }
-    search_text(path, text.begin(), text.end());
 }
 
-void grep_command::search_stdin()
-{
-    file_text text;
-    const int err = text.load(0);
-    if (err != 0) {
-        report_error("(standard input)", std::strerror(err));
-        return;
-    }
-    search_text("(standard input)", text.begin(), text.end());
-}
+void grep_command::search_stdin() { search_descriptor("(standard input)", 0); }
 
 unsigned long long grep_command::line_number(file_state& f, const char* ls)
 {
     for (const char* p = f.counted_to; p < ls; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(ls - p)));
+        p = static_cast<const char*>(std::memchr(p, m_eol, static_cast<std::size_t>(ls - p)));
         if (p == nullptr)
             break;
         ++f.line;
@@ -94,7 +102,7 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
         m_out.flush();
         std::exit(0);
     }
-    if (m_opt.files_with_matches)
+    if (m_opt.files_with_matches || m_opt.files_without_match)
         return false;
     if (!m_opt.count) {
         if (f.binary) {
@@ -104,17 +112,37 @@ bool grep_command::select(file_state& f, const char* ls, const char* le)
             }
             return false;
         }
-        const unsigned long long line = m_opt.line_numbers ? line_number(f, ls) : 0;
-        m_out.put_line(*f.name, line, ls, le, m_matcher);
+        const unsigned long long line = m_numbered ? line_number(f, ls) : 0;
+        if (m_context.enabled())
+            m_context.before_selected(line, m_matcher);
+        m_out.put_line(*f.name, line, offset_of(f, ls), ls, le, m_matcher);
+        if (m_context.enabled())
+            m_context.after_selected(line);
     }
-    return f.selected < m_opt.max_count;
+    if (f.selected < m_opt.max_count)
+        return true;
+    f.trailing_from = next_line_start(le, f.last);
+    f.stop_offset = offset_of(f, f.trailing_from);
+    return false;
+}
+
+bool grep_command::pass_over(file_state& f, const char* from, const char* to)
+{
+    if (!m_context.enabled())
+        return true;
+    while (from < to && !(f.trailing_from != nullptr && !m_context.wants_trailing())) {
+        const char* le = find_newline(from, to, m_eol);
+        m_context.pass_over(line_number(f, from), offset_of(f, from), from, le, m_matcher);
+        from = next_line_start(le, to);
+    }
+    return f.trailing_from == nullptr || m_context.wants_trailing();
 }
 
 // Selects each line of [from, to), a run of whole lines that hold no match (for -v).
 bool grep_command::select_each_line(file_state& f, const char* from, const char* to)
 {
     while (from < to) {
-        const char* le = find_newline(from, to);
+        const char* le = find_newline(from, to, m_eol);
         if (!select(f, from, le))
             return false;
         from = next_line_start(le, to);
@@ -122,40 +150,102 @@ bool grep_command::select_each_line(file_state& f, const char* from, const char*
     return true;
 }
 
-void grep_command::scan(file_state& f)
+bool grep_command::scan(file_state& f)
 {
     const char* pos = f.text;
     while (pos < f.last) {
         const char* le = nullptr;
         const char* ls = m_matcher.next_matching_line(f.text, pos, f.last, le);
+        const char* gap_end = ls != nullptr ? ls : f.last;
         if (m_opt.invert) {
-            if (!select_each_line(f, pos, ls != nullptr ? ls : f.last))
-                return;
-        } else if (ls != nullptr && !select(f, ls, le)) {
-            return;
+            if (!select_each_line(f, pos, gap_end))
+                return false;
+            if (ls != nullptr)
+                pass_over(f, ls, next_line_start(le, f.last));
+        } else {
+            pass_over(f, pos, gap_end);
+            if (ls != nullptr && !select(f, ls, le))
+                return false;
         }
         if (ls == nullptr)
-            return;
+            return true;
         pos = next_line_start(le, f.last);
     }
+    return true;
 }
 
-void grep_command::search_text(const std::string& name, const char* first, const char* last)
+void grep_command::search_descriptor(const std::string& name, int fd)
 {
-    file_state f{&name, first, last, first, 1, 0, false, false};
-    f.binary = std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
-    m_matcher.forget();
-    if (m_opt.max_count != 0) {
+    const unsigned long long read_size = m_opt.testing_only_read_size;
+    line_reader input(fd, m_eol, read_size != 0 && read_size < line_reader::default_read_size
+                                     ? static_cast<std::size_t>(read_size)
+                                     : line_reader::default_read_size);
+    file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
+    m_context.start_file(name);
+    bool more = m_opt.max_count != 0;
+    while (more) {
+        // What was selected so far is shown before a read that may wait for a writer.
+        if (input.may_block())
+            m_out.flush();
+        const char* first = nullptr;
+        const char* last = nullptr;
+        const line_reader::status got = input.next(first, last);
+        if (got == line_reader::status::read_failed) {
+            report_error(name, std::strerror(input.error()));
+            return;
+        }
+        if (got == line_reader::status::line_too_long) {
+            report_error(name, "line too long");
+            return;
+        }
+        if (got == line_reader::status::end) {
+            if (input.shrank())
+                report_error(name, "file shrank while it was read");
+            break;
+        }
+        // Binary files are told by a NUL byte in what has been read so far (under -z, NUL ends
+        // the records, and no file is binary).
+        if (!f.binary && m_opt.binary != options::binary_mode::text && !m_opt.null_data)
+            f.binary = std::memchr(first, '\0', static_cast<std::size_t>(last - first)) != nullptr;
+        if (f.binary && m_opt.binary == options::binary_mode::skip) {
+            // -I: a binary file counts as one without a match (lines printed from blocks read
+            // before its first NUL stay printed).
+            f.selected = 0;
+            break;
+        }
+        f.text = first;
+        f.last = last;
+        f.offset = input.offset();
+        f.counted_to = first;
+        m_matcher.forget();
         try {
-            scan(f);
+            if (f.trailing_from != nullptr) {
+                f.trailing_from = first; // past -m: only the trailing context of the last line
+                more = m_context.wants_trailing() && pass_over(f, first, last);
+            } else {
+                more = scan(f);
+                // After the -m-th line its trailing context may go on past this run.
+                if (!more && f.trailing_from != nullptr && m_context.wants_trailing())
+                    more = pass_over(f, f.trailing_from, f.last);
+            }
+            if (more && m_numbered)
+                line_number(f, f.last); // the run is gone after the next read
         } catch (const std::runtime_error& e) {
             // The work or stack bound of the matcher: this file's answer is incomplete.
             report_error(name, e.what());
             return;
         }
     }
+    // Standard input from a file is left just after the -m-th selected line (whatever trailing
+    // context was printed), so that the next reader of the same descriptor goes on from there.
+    // A pipe cannot seek; that failure is of no concern.
+    if (fd == 0 && f.trailing_from != nullptr)
+        ::lseek(fd, static_cast<off_t>(f.stop_offset), SEEK_SET);
     if (m_opt.files_with_matches) {
         if (f.selected != 0)
+            m_out.put_file_name(name);
+    } else if (m_opt.files_without_match) {
+        if (f.selected == 0)
             m_out.put_file_name(name);
     } else if (m_opt.count) {
         m_out.put_count(name, f.selected);

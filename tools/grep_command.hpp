@@ -5,6 +5,7 @@
 #ifndef TAVIX_GREP_COMMAND_HPP
 #define TAVIX_GREP_COMMAND_HPP
 
+#include "grep_context.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_search.hpp"
@@ -26,6 +27,8 @@ public:
 
     // Reports a problem with the file or operand `name`; the exit status becomes 2.
     void report_error(const std::string& name, const std::string& message);
+    // Reports something skipped on purpose; the exit status stays as it is.
+    void report_warning(const std::string& name, const std::string& message);
 
     // Searches the file `path`; `named` is false for files found by walking a directory or by a
     // wildcard, which are skipped silently unless they are regular files.
@@ -40,12 +43,20 @@ private:
     unsigned long long line_number(file_state& f, const char* ls);
     bool select(file_state& f, const char* ls, const char* le);
     bool select_each_line(file_state& f, const char* from, const char* to);
-    void scan(file_state& f);
-    void search_text(const std::string& name, const char* first, const char* last);
+    // Hands the lines of [from, to), none of them selected, to the context; returns false when,
+    // past -m, the last selected line's trailing context is complete.
+    bool pass_over(file_state& f, const char* from, const char* to);
+    static unsigned long long offset_of(const file_state& f, const char* ls);
+    // Searches the current run of lines; returns false when nothing more is wanted from the file.
+    bool scan(file_state& f);
+    void search_descriptor(const std::string& name, int fd);
 
     const options& m_opt;
+    char m_eol; // the line terminator: a newline, or NUL under -z
     line_matcher m_matcher;
     grep_output m_out;
+    context_lines m_context;
+    bool m_numbered; // line numbers are counted: for -n, and for the gaps between context groups
     bool m_any_selected = false;
     bool m_any_error = false;
 };

@@ -1,50 +1,105 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's input: maps a regular file read-only, or reads any other descriptor to its end
-// into memory. The descriptor stays open and owned by the caller.
+// tavix-grep's input: reads blocks into one buffer that keeps the partial line at its end for the
+// next run. Invariant: the bytes read but not handed out never hold a line terminator, so after
+// a read only the new bytes need scanning. The descriptor stays open and owned by the caller.
 #include "grep_input.hpp"
 
 #include <cerrno>
+#include <cstring>
 
-#include <sys/mman.h> // mmap, madvise, munmap
+#include <poll.h>     // poll: whether more input is waiting
 #include <sys/stat.h> // fstat
 #include <unistd.h>   // read
 
 namespace tavix_grep {
 
-file_text::~file_text()
-{
-    if (m_map != nullptr)
-        ::munmap(m_map, m_size);
-}
-
-int file_text::load(int fd)
+line_reader::line_reader(int fd, char eol, std::size_t read_size)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            m_map = p;
-            m_size = static_cast<std::size_t>(st.st_size);
-            ::madvise(m_map, m_size, MADV_SEQUENTIAL);
-            return 0;
-        }
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        m_regular = true;
+        m_initial_size = static_cast<unsigned long long>(st.st_size);
     }
-    char chunk[1 << 16];
+}
+
+bool line_reader::shrank() const
+{
+    if (!m_regular || m_read_total >= m_initial_size)
+        return false;
+    struct stat st;
+    return ::fstat(m_fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) < m_initial_size;
+}
+
+line_reader::status line_reader::next(const char*& first, const char*& last)
+{
+    // Move the partial line left over from the last run to the front.
+    m_offset += m_kept;
+    const std::size_t partial = m_filled - m_kept;
+    if (partial != 0 && m_kept != 0)
+        std::memmove(m_buffer.get(), m_buffer.get() + m_kept, partial);
+    m_kept = 0;
+    m_filled = partial;
+    // Offset just past the last terminator read by this call (0: none yet), and the bytes read.
+    std::size_t lines_end = 0;
+    std::size_t fresh_total = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+        if (m_capacity - m_filled < m_read_size) {
+            if (lines_end != 0)
+                break; // hand out what is whole rather than grow for more
+            if (m_filled > max_line)
+                return status::line_too_long;
+            // Doubling keeps the copies linear in the line length; the bound caps the buffer.
+            std::size_t grown = m_capacity == 0 ? m_read_size : m_capacity * 2;
+            if (grown > max_line + m_read_size)
+                grown = max_line + m_read_size;
+            if (grown < m_filled + m_read_size)
+                grown = m_filled + m_read_size;
+            std::unique_ptr<char[]> bigger(new char[grown]);
+            if (m_filled != 0)
+                std::memcpy(bigger.get(), m_buffer.get(), m_filled);
+            m_buffer.swap(bigger);
+            m_capacity = grown;
         }
-        m_copy.append(chunk, static_cast<std::size_t>(n));
+        char* const fresh = m_buffer.get() + m_filled;
+        const ssize_t n = ::read(m_fd, fresh, m_read_size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 && lines_end != 0)
+            break; // the end or the error is met again by the next call
+        if (n < 0) {
+            m_error = errno;
+            return status::read_failed;
+        }
+        if (n == 0) {
+            // A partial line left from before a file shrank has lost its end: it is not there.
+            if (m_filled == 0 || shrank())
+                return status::end;
+            first = m_buffer.get();
+            last = first + m_filled;
+            m_kept = m_filled;
+            return status::lines;
+        }
+        m_read_total += static_cast<unsigned long long>(n);
+        m_filled += static_cast<std::size_t>(n);
+        fresh_total += static_cast<std::size_t>(n);
+        if (const void* nl = ::memrchr(fresh, m_eol, static_cast<std::size_t>(n)))
+            lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - m_buffer.get());
+        // A pipe hands out little at a time: what is already waiting joins this run, so that a
+        // fast writer is searched in large runs and a slow one is never waited for.
+        if (lines_end != 0 && (m_regular || fresh_total >= m_read_size || !input_waiting()))
+            break;
     }
+    first = m_buffer.get();
+    last = first + lines_end;
+    m_kept = lines_end;
+    return status::lines;
+}
+
+bool line_reader::input_waiting() const
+{
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 } // namespace tavix_grep

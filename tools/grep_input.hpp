@@ -1,34 +1,83 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's input: the bytes of one open file or of standard input, held for one search as a
-// single buffer. Only reads the descriptor it is given; never opens, closes or writes a file.
+// tavix-grep's input: the bytes of one open file or of standard input, handed out as runs of whole
+// lines as they are read, so that a pipe is searched while it is still being written and memory
+// stays bounded whatever the size of the input. Only reads the descriptor it is given; never
+// opens, closes, maps or writes a file.
 #ifndef TAVIX_GREP_INPUT_HPP
 #define TAVIX_GREP_INPUT_HPP
 
 #include <cstddef>
-#include <string>
+#include <memory>
+
+// The longest line, in bytes, the tool holds whole. A line is searched in one piece, so the input
+// buffer grows to the longest line met so far plus one read; this bound keeps a line without end
+// (a pipe that never sends the line terminator, a large file with no newline) from taking all
+// memory. A longer line stops the search of its file with the report "line too long" (exit
+// status 2); the lines before it have been searched and printed. Define it to another value in
+// bytes (at least 1 MiB) to change it.
+#ifndef TAVIX_GREP_MAX_LINE_BYTES
+#define TAVIX_GREP_MAX_LINE_BYTES (32u << 20)
+#endif
 
 namespace tavix_grep {
 
-// The bytes of one file or of standard input: a read-only memory map for regular files, a heap
-// copy for everything else (pipes, terminals, files whose size the system does not report).
-class file_text {
+// Reads a descriptor in blocks and hands out the whole lines read so far; the last line of the
+// input may lack its terminator. Reading never changes the file, and a regular file that shrinks
+// while it is read ends where the read ends (which the caller can tell from shrank()).
+class line_reader {
 public:
-    file_text() = default;
-    file_text(const file_text&) = delete;
-    file_text& operator=(const file_text&) = delete;
-    ~file_text();
+    // Bytes asked of one read().
+    static constexpr std::size_t default_read_size = 1u << 18;
 
-    // Returns 0, or the errno value that explains why the text could not be read.
-    int load(int fd);
+    // `fd` stays owned by the caller and must stay open while the reader is used; lines end at
+    // `eol` (a newline, or NUL for NUL-terminated records). A smaller `read_size` (at least 1)
+    // is for tests: it puts the edges between runs everywhere.
+    line_reader(int fd, char eol, std::size_t read_size = default_read_size);
+    line_reader(const line_reader&) = delete;
+    line_reader& operator=(const line_reader&) = delete;
 
-    const char* begin() const { return m_map != nullptr ? static_cast<const char*>(m_map) : m_copy.data(); }
-    const char* end() const { return begin() + size(); }
-    std::size_t size() const { return m_map != nullptr ? m_size : m_copy.size(); }
+    enum class status {
+        lines,         // 0: [first, last) holds whole lines
+        end,           // 1: the input is exhausted; nothing was handed out
+        read_failed,   // 2: read() failed; error() tells why
+        line_too_long, // 3: a line is longer than TAVIX_GREP_MAX_LINE_BYTES
+    };
+
+    // Hands out the next run of whole lines, reading until at least one line is complete (or the
+    // input ends), and from a pipe also what is already waiting in it, up to one read's worth.
+    // The run stays valid until the next call; it never ends inside a line except at the end of
+    // input.
+    status next(const char*& first, const char*& last);
+
+    // The errno value of the failed read; valid after status::read_failed.
+    int error() const { return m_error; }
+    // Offset in the input, in bytes, of the first byte the last call handed out.
+    unsigned long long offset() const { return m_offset; }
+    // Whether the descriptor is a regular file that held fewer bytes at its end than when the
+    // reader was made (a file truncated while it is searched); valid after status::end.
+    bool shrank() const;
+    // Whether a read may wait for a writer (a pipe, a terminal, a socket).
+    bool may_block() const { return !m_regular; }
 
 private:
-    void* m_map = nullptr; // the mapping, owned; null when the text is in m_copy
-    std::size_t m_size = 0; // bytes mapped
-    std::string m_copy;
+    // Whether a read would return at once (more input is waiting in a pipe).
+    bool input_waiting() const;
+
+    static constexpr std::size_t max_line = TAVIX_GREP_MAX_LINE_BYTES;
+    static_assert(max_line >= (1u << 20), "the line bound must hold at least 1 MiB");
+
+    int m_fd;
+    char m_eol;
+    std::size_t m_read_size;
+    bool m_regular = false;
+    unsigned long long m_initial_size = 0; // size of a regular file when the reader was made
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0; // bytes in m_buffer
+    std::size_t m_kept = 0;     // offset of the bytes not yet handed out (a partial line)
+    std::size_t m_filled = 0;   // offset of the end of the bytes read
+    unsigned long long m_offset = 0;
+    unsigned long long m_read_total = 0; // bytes read from the descriptor
+    int m_error = 0;
 };
 
 } // namespace tavix_grep

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace tavix_grep {
 const char* const program_name = "tavix-grep";
 
 namespace {
+
+// POSIX basic syntax with the GNU escapes \| (alternation), \+ and \? (repeats).
+constexpr tavix::regex::flag_type gnu_basic = tavix::regex_constants::basic
+                                              | tavix::regex_constants::escaped_bar
+                                              | tavix::regex_constants::escaped_plus_question;
 
 void print_usage_hint()
 {
@@ -37,22 +43,50 @@ void print_help()
         "  -E, --extended-regexp     POSIX extended syntax\n"
         "  -G, --basic-regexp        POSIX basic syntax\n"
         "  -F, --fixed-strings       PATTERN is literal text\n"
-        "  -e, --regexp=PATTERN      use PATTERN (for patterns that begin with '-')\n"
+        "  -e, --regexp=PATTERN      use PATTERN (for patterns that begin with '-'); several\n"
+        "                            -e and -f select the lines that match any of them\n"
+        "  -f, --file=FILE           take the patterns from FILE, one a line; an empty line\n"
+        "                            matches every line, an empty file none\n"
         "  -i, --ignore-case         ignore case distinctions\n"
+        "  -w, --word-regexp         match only whole words (no word character either side)\n"
+        "  -x, --line-regexp         match only whole lines\n"
         "\n"
         "Output:\n"
         "  -H, --with-filename       print the file name with each line\n"
         "  -h, --no-filename         never print file names\n"
         "  -n, --line-number         print the line number with each line\n"
+        "  -b, --byte-offset         print the byte offset of each line (with -o, of each match)\n"
         "  -o, --only-matching       print only the matching parts, one per line\n"
         "  -c, --count               print only the number of selected lines per file\n"
         "  -l, --files-with-matches  print only the names of files with a selected line\n"
+        "  -L, --files-without-match print only the names of files without one\n"
         "  -v, --invert-match        select the lines that do not match\n"
-        "  -m, --max-count=N         stop reading a file after N selected lines\n"
+        "  -m, --max-count=N         stop reading a file after N selected lines (and the\n"
+        "                            trailing context of the last)\n"
+        "  -A, --after-context=N     print N lines after each selected line\n"
+        "  -B, --before-context=N    print N lines before each selected line\n"
+        "  -C, --context=N           print N lines before and after each selected line;\n"
+        "                            groups that do not touch are separated by '--'\n"
         "  -q, --quiet, --silent     print nothing; exit 0 at the first selected line\n"
+        "  -s, --no-messages         do not report missing or unreadable files\n"
+        "  -a, --text                search binary files as text\n"
+        "  -I                        take binary files to have no match\n"
+        "      --binary-files=TYPE   binary (report a match), text (-a) or without-match (-I)\n"
         "      --color[=WHEN]        highlight matches; WHEN is never, always or auto\n"
-        "                            (auto: only when standard output is a terminal)\n"
-        "  -r, --recursive           search the files in directories and their sub-directories\n"
+        "                            (auto: only when standard output is a terminal); the\n"
+        "                            colours come from GREP_COLORS (mt, ms, fn, ln, bn, se)\n"
+        "  -Z, --null                print a NUL byte after each file name instead of ':'\n"
+        "                            or a newline, so that any name can be read back exactly\n"
+        "  -z, --null-data           lines end with a NUL byte, in the input and the output;\n"
+        "                            a newline is then ordinary text\n"
+        "      --line-buffered       write each output line as soon as it is complete\n"
+        "                            (always so when standard output is a terminal)\n"
+        "  -r, --recursive           search the files in directories and their sub-directories,\n"
+        "                            following only the symbolic links named on the command line\n"
+        "  -R, --dereference-recursive  like -r, and follow every symbolic link\n"
+        "      --include=GLOB        search only the files whose base name matches GLOB\n"
+        "      --exclude=GLOB        skip the files whose base name matches GLOB\n"
+        "      --exclude-dir=GLOB    skip the directories whose base name matches GLOB\n"
         "\n"
         "      --help                print this help and exit\n"
         "      --version             print the library version and exit\n"
@@ -99,12 +133,99 @@ unsigned long long parse_count(const std::string& text, const std::string& messa
     return value;
 }
 
-void set_pattern(options& opt, const std::string& pattern)
+// -A, -B and -C: `which` is 'A', 'B' or 'C' (both).
+void set_context(options& opt, char which, const std::string& value)
 {
-    if (opt.have_pattern)
-        usage_error("only one pattern may be given");
-    opt.pattern = pattern;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "%s: %s: invalid context length argument\n", program_name, value.c_str());
+        std::exit(2);
+    }
+    const unsigned long long n = parse_count(value, value);
+    if (which != 'B')
+        opt.after_context = n;
+    if (which != 'A')
+        opt.before_context = n;
+    opt.context_given = true;
+}
+
+void add_pattern(options& opt, const std::string& pattern)
+{
+    opt.patterns.push_back(pattern);
     opt.have_pattern = true;
+}
+
+// The long names of the options that also have a short one; both spellings go through
+// apply_option, so they cannot drift apart.
+struct long_name {
+    const char* name;
+    char letter;
+};
+
+const long_name long_names[] = {
+    {"perl-regexp", 'P'},     {"extended-regexp", 'E'},    {"basic-regexp", 'G'},
+    {"fixed-strings", 'F'},   {"regexp", 'e'},             {"file", 'f'},
+    {"ignore-case", 'i'},     {"word-regexp", 'w'},        {"line-regexp", 'x'},
+    {"with-filename", 'H'},   {"no-filename", 'h'},        {"line-number", 'n'},
+    {"byte-offset", 'b'},     {"only-matching", 'o'},      {"count", 'c'},
+    {"files-with-matches", 'l'}, {"files-without-match", 'L'}, {"invert-match", 'v'},
+    {"max-count", 'm'},       {"after-context", 'A'},      {"before-context", 'B'},
+    {"context", 'C'},         {"quiet", 'q'},              {"silent", 'q'},
+    {"no-messages", 's'},     {"text", 'a'},               {"null", 'Z'},
+    {"null-data", 'z'},
+    {"recursive", 'r'},       {"dereference-recursive", 'R'},
+};
+
+const long_name* find_long_name(const std::string& name)
+{
+    for (const long_name& l : long_names)
+        if (name == l.name)
+            return &l;
+    return nullptr;
+}
+
+bool takes_value(char letter) { return letter != '\0' && std::strchr("mABCef", letter) != nullptr; }
+
+// Applies the option with the short name `letter` (and its value, for those that take one);
+// returns false for a letter that names no option.
+bool apply_option(options& opt, char letter, const std::string& value)
+{
+    switch (letter) {
+    case 'P': opt.syntax = tavix::regex_constants::perl; break;
+    case 'E': opt.syntax = tavix::regex_constants::extended; break;
+    case 'G': opt.syntax = gnu_basic; break;
+    case 'F': opt.syntax = tavix::regex_constants::literal; break;
+    case 'e': add_pattern(opt, value); break;
+    case 'f':
+        opt.pattern_files.push_back(value);
+        opt.have_pattern = true;
+        break;
+    case 'i': opt.icase = true; break;
+    case 'w': opt.word_regexp = true; break;
+    case 'x': opt.line_regexp = true; break;
+    case 'H': opt.with_filename = 1; break;
+    case 'h': opt.with_filename = 0; break;
+    case 'n': opt.line_numbers = true; break;
+    case 'b': opt.byte_offset = true; break;
+    case 'o': opt.only_matching = true; break;
+    case 'c': opt.count = true; break;
+    case 'l': opt.files_with_matches = true; break;
+    case 'L': opt.files_without_match = true; break;
+    case 'v': opt.invert = true; break;
+    case 'm': opt.max_count = parse_count(value, "invalid max count"); break;
+    case 'A':
+    case 'B':
+    case 'C': set_context(opt, letter, value); break;
+    case 'q': opt.quiet = true; break;
+    case 's': opt.no_messages = true; break;
+    case 'a': opt.binary = options::binary_mode::text; break;
+    case 'I': opt.binary = options::binary_mode::skip; break;
+    case 'Z': opt.null_after_name = true; break;
+    case 'z': opt.null_data = true; break;
+    case 'r': opt.recursive = true; break;
+    case 'R': opt.recursive = opt.dereference_recursive = true; break;
+    default: return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -148,40 +269,30 @@ options parse_command_line(int argc, char** argv)
                     opt.color = color_mode::automatic;
                 else if (!parse_color(value, opt.color))
                     usage_error("invalid argument '" + value + "' for '--color'");
-            } else if (name == "max-count") {
-                opt.max_count = parse_count(needs_value(), "invalid max count");
-            } else if (name == "regexp") {
-                set_pattern(opt, needs_value());
-            } else if (name == "perl-regexp") {
-                opt.syntax = tavix::regex_constants::perl;
-            } else if (name == "extended-regexp") {
-                opt.syntax = tavix::regex_constants::extended;
-            } else if (name == "basic-regexp") {
-                opt.syntax = tavix::regex_constants::basic;
-            } else if (name == "fixed-strings") {
-                opt.syntax = tavix::regex_constants::literal;
-            } else if (name == "ignore-case") {
-                opt.icase = true;
-            } else if (name == "with-filename") {
-                opt.with_filename = 1;
-            } else if (name == "no-filename") {
-                opt.with_filename = 0;
-            } else if (name == "line-number") {
-                opt.line_numbers = true;
-            } else if (name == "only-matching") {
-                opt.only_matching = true;
-            } else if (name == "count") {
-                opt.count = true;
-            } else if (name == "files-with-matches") {
-                opt.files_with_matches = true;
-            } else if (name == "invert-match") {
-                opt.invert = true;
-            } else if (name == "quiet" || name == "silent") {
-                opt.quiet = true;
-            } else if (name == "recursive") {
-                opt.recursive = true;
+            } else if (const long_name* known = find_long_name(name)) {
+                apply_option(opt, known->letter, takes_value(known->letter) ? needs_value() : std::string());
+            } else if (name == "include") {
+                opt.include_globs.push_back(needs_value());
+            } else if (name == "exclude") {
+                opt.exclude_globs.push_back(needs_value());
+            } else if (name == "exclude-dir") {
+                opt.exclude_dir_globs.push_back(needs_value());
+            } else if (name == "binary-files") {
+                const std::string how = needs_value();
+                if (how == "binary")
+                    opt.binary = options::binary_mode::report;
+                else if (how == "text")
+                    opt.binary = options::binary_mode::text;
+                else if (how == "without-match")
+                    opt.binary = options::binary_mode::skip;
+                else
+                    usage_error("unknown binary-files type");
+            } else if (name == "line-buffered") {
+                opt.line_buffered = true;
             } else if (name == "testing-only-line-by-line") {
                 opt.testing_only_line_by_line = true;
+            } else if (name == "testing-only-read-size") {
+                opt.testing_only_read_size = parse_count(needs_value(), "invalid read size");
             } else {
                 usage_error("unrecognized option '" + arg + "'");
             }
@@ -189,40 +300,19 @@ options parse_command_line(int argc, char** argv)
         }
         for (std::string::size_type k = 1; k < arg.size(); ++k) {
             const char c = arg[k];
-            switch (c) {
-            case 'P': opt.syntax = tavix::regex_constants::perl; break;
-            case 'E': opt.syntax = tavix::regex_constants::extended; break;
-            case 'G': opt.syntax = tavix::regex_constants::basic; break;
-            case 'F': opt.syntax = tavix::regex_constants::literal; break;
-            case 'i': opt.icase = true; break;
-            case 'H': opt.with_filename = 1; break;
-            case 'h': opt.with_filename = 0; break;
-            case 'n': opt.line_numbers = true; break;
-            case 'o': opt.only_matching = true; break;
-            case 'c': opt.count = true; break;
-            case 'l': opt.files_with_matches = true; break;
-            case 'v': opt.invert = true; break;
-            case 'q': opt.quiet = true; break;
-            case 'r': opt.recursive = true; break;
-            case 'm':
-            case 'e': {
-                std::string value;
+            std::string value;
+            if (takes_value(c)) {
+                // The value is the rest of the word, or the next word.
                 if (k + 1 < arg.size())
                     value = arg.substr(k + 1);
                 else if (i + 1 < argc)
                     value = argv[++i];
                 else
                     usage_error(std::string("option requires an argument -- '") + c + "'");
-                if (c == 'm')
-                    opt.max_count = parse_count(value, "invalid max count");
-                else
-                    set_pattern(opt, value);
                 k = arg.size();
-                break;
             }
-            default:
+            if (!apply_option(opt, c, value))
                 usage_error(std::string("invalid option -- '") + c + "'");
-            }
         }
     }
     std::vector<std::string>::size_type first_operand = 0;
@@ -231,8 +321,7 @@ options parse_command_line(int argc, char** argv)
             print_usage_hint();
             std::exit(2);
         }
-        opt.pattern = words[0];
-        opt.have_pattern = true;
+        add_pattern(opt, words[0]);
         first_operand = 1;
     }
     opt.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(first_operand), words.end());

@@ -24,19 +24,46 @@ struct options {
     bool icase = false;
     int with_filename = -1; // -1: decided by the operands; 0: -h; 1: -H
     bool line_numbers = false;
+    bool byte_offset = false; // -b: each line (with -o, each match) prefixed by its byte offset
+    // --include, --exclude and --exclude-dir: globs a file's or directory's base name is held to.
+    std::vector<std::string> include_globs;
+    std::vector<std::string> exclude_globs;
+    std::vector<std::string> exclude_dir_globs;
     bool only_matching = false;
     bool count = false;
     bool files_with_matches = false;
     bool invert = false;
     unsigned long long max_count = no_limit; // selected lines per file before the file is left
+    // -A, -B, -C: lines printed after and before each selected line; context_given tells -A 0
+    // (groups still separated by "--") from no context at all.
+    unsigned long long after_context = 0;
+    unsigned long long before_context = 0;
+    bool context_given = false;
     bool quiet = false;
     color_mode color = color_mode::never;
     bool recursive = false;
+    bool dereference_recursive = false; // -R: also follow the symbolic links met inside a tree
+    bool line_buffered = false;   // --line-buffered: each output line written when it is complete
+    bool null_after_name = false; // -Z: a NUL instead of what normally follows a file name
+    bool null_data = false;       // -z: input and output lines end with NUL, not newline
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;
+    // Bytes asked of each read instead of the default (0), so that tests can put the edges
+    // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
+    unsigned long long testing_only_read_size = 0;
+    bool word_regexp = false;    // -w: a match must stand between non-word characters
+    bool line_regexp = false;    // -x: a match must be the whole line
+    bool no_messages = false;    // -s: no reports about files that are missing or unreadable
+    bool files_without_match = false; // -L
+    enum class binary_mode { report, text, skip } binary = binary_mode::report; // default, -a, -I
+    // The patterns of every -e and every line of the -f files, in order; the first word when
+    // neither is given. combine_patterns() turns them into `pattern` and `syntax`.
+    std::vector<std::string> patterns;
+    std::vector<std::string> pattern_files; // -f: read by combine_patterns(), not by the parser
     bool have_pattern = false;
-    std::string pattern;
+    std::string pattern; // the one expression compiled, set by combine_patterns()
+    bool no_patterns = false; // -f gave no pattern at all, set by combine_patterns()
     std::vector<std::string> operands;
 };
 

@@ -15,7 +15,8 @@
 
 namespace tavix_grep {
 
-// Standard output in blocks: the tool writes many short pieces per line.
+// Standard output in blocks: the tool writes many short pieces per line. A failed write is
+// reported as "write error" and ends the process with status 2.
 class output_buffer {
 public:
     ~output_buffer() { flush(); }
@@ -47,9 +48,15 @@ public:
     void set_show_names(bool show) { m_show_names = show; }
 
     // Prints the selected line [ls, le) of the file shown as `name`, numbered `line` (read only
-    // with -n); `matcher` finds the matches to colour or, with -o, the matches to print alone.
-    void put_line(const std::string& name, unsigned long long line, const char* ls, const char* le,
-                  line_matcher& matcher);
+    // with -n) and starting `offset` bytes into its file (read only with -b); `matcher` finds the
+    // matches to colour or, with -o, the matches to print alone.
+    void put_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
+                  const char* le, line_matcher& matcher);
+    // A context line (-A, -B, -C): as put_line, with '-' after the prefixes; nothing under -o.
+    void put_context_line(const std::string& name, unsigned long long line, unsigned long long offset,
+                          const char* ls, const char* le, line_matcher& matcher);
+    // The "--" line between groups of lines that do not touch.
+    void put_group_separator();
     // The name of a file with a selected line (-l).
     void put_file_name(const std::string& name);
     // The number of selected lines of a file (-c).
@@ -61,18 +68,46 @@ public:
     void flush() { m_out.flush(); }
 
 private:
-    // Writes the text between the colour sequence `sgr` and the reset, or bare without colour.
-    void put_in_colour(const char* sgr, const char* first, const char* last);
-    void put_in_colour(const char* sgr, const std::string& text);
+    // The escape sequences of each part of the output: the defaults, changed by GREP_COLORS
+    // (mt or ms, fn, ln, bn, se).
+    struct colours {
+        colours();
+        std::string match;
+        std::string file;
+        std::string line;
+        std::string byte_offset;
+        std::string sep;
+    };
+
+    // Writes the text between the escape sequence `rendition` and the reset, or bare without colour.
+    void put_in_colour(const std::string& rendition, const char* first, const char* last);
+    void put_in_colour(const std::string& rendition, const std::string& text);
     void put_name(const std::string& name);
-    void put_sep();
-    void put_prefix(const std::string& name, unsigned long long line);
+    // The name and what follows a name before a line or a count: `sep` or, with -Z, a NUL.
+    void put_name_and_sep(const std::string& name, char sep);
+    void put_sep(char sep);
+    // Ends an output line with `eol`; with --line-buffered or on a terminal, the line is written
+    // at once. Lines of the input end with the input's terminator; names and counts with '\n'.
+    void end_line(char eol);
+    void put_prefix(const std::string& name, unsigned long long line, unsigned long long offset, char sep);
+    // A selected line (`sep` ':') or a context line ('-'), its matches coloured where they are
+    // matches of the pattern (in selected lines, or in context lines under -v).
+    void put_any_line(const std::string& name, unsigned long long line, unsigned long long offset, const char* ls,
+                      const char* le, line_matcher& matcher, char sep);
 
     const options& m_opt;
+    const char m_eol; // what ends a printed line of the input: a newline, or NUL under -z
+    const colours m_colours;
     output_buffer m_out;
     bool m_color = false;
     bool m_show_names = false;
+    bool m_line_buffered = false;
+    bool m_escape_names = false; // names shown with control characters escaped
 };
+
+// `name` with its control characters and backslashes written as C escapes ("\n", "\033", "\\"),
+// as a terminal should be shown a name it cannot trust.
+std::string escaped_name(const std::string& name);
 
 // Reports a pattern the library refused, with the pattern and a caret under the offset.
 void report_pattern_error(const std::string& pattern, const tavix::regex_error& e);

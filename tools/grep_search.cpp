@@ -93,9 +93,9 @@ bool line_local(const std::string& p, tavix::regex::flag_type syntax)
 
 namespace {
 
-const char* line_start_of(const char* first, const char* pos)
+const char* line_start_of(const char* first, const char* pos, char eol)
 {
-    while (pos != first && pos[-1] != '\n')
+    while (pos != first && pos[-1] != eol)
         --pos;
     return pos;
 }
@@ -106,21 +106,23 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
 {
     while (from < last) {
         if (!m_whole_buffer) {
-            const char* le = find_newline(from, last);
-            if (tavix::regex_search(from, le, m_match, m_re, base_flags)) {
+            const char* le = find_newline(from, last, m_eol);
+            if (tavix::regex_search(from, le, m_match, m_re, m_base_flags)
+                && (m_match[0].first != le || holds_at_line_end(from, le))) {
                 line_end = le;
                 return remember(from);
             }
             from = next_line_start(le, last);
             continue;
         }
+        // Whole-buffer search is for newline-ended lines only (see the constructor).
         // One search covers at most a window of whole lines: the matcher's work budget grows
         // with the length of the text searched but stops growing at a fixed ceiling, which a
         // search over a text of many MB without a match could reach.
         const char* limit =
             last - from > search_window ? find_newline(from + search_window, last) : last;
         const tavix::regex_constants::match_flag_type flags =
-            from != text ? base_flags | tavix::regex_constants::match_prev_avail : base_flags;
+            from != text ? m_base_flags | tavix::regex_constants::match_prev_avail : m_base_flags;
         if (!tavix::regex_search(from, limit, m_match, m_re, flags)) {
             if (limit == last)
                 return nullptr;
@@ -130,21 +132,37 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         const char* start = m_match[0].first;
         if (start == last && last[-1] == '\n')
             return nullptr; // an empty match after the final newline: there is no line there
-        const char* ls = line_start_of(from, start);
+        const char* ls = line_start_of(from, start, m_eol);
         const char* le = find_newline(start, last);
+        if (start == le && !holds_at_line_end(ls, le)) {
+            from = next_line_start(le, last);
+            continue;
+        }
         if (m_match[0].second <= le) {
             line_end = le;
             return remember(ls);
         }
         // The match ran over the end of its line, which the pattern check should have ruled out;
         // the line alone decides.
-        if (tavix::regex_search(ls, le, m_match, m_re, base_flags)) {
+        if (tavix::regex_search(ls, le, m_match, m_re, m_base_flags)) {
             line_end = le;
             return remember(ls);
         }
         from = next_line_start(le, last);
     }
     return nullptr;
+}
+
+// The matcher counts a line start after a separator at the end of its text, so a line that ends in
+// "\r" (a CRLF text) or "\f" would offer ^ a start after its last byte that the line terminator
+// takes away (the whole buffer has no line start inside "\r\n"). An empty match there is kept
+// only if it holds without that start.
+bool line_matcher::holds_at_line_end(const char* ls, const char* le)
+{
+    using namespace tavix::regex_constants;
+    if (le == ls || !tavix::re_detail::is_separator(le[-1]))
+        return true;
+    return tavix::regex_search(le, le, m_match, m_re, m_base_flags | match_not_bol | match_continuous);
 }
 
 const char* line_matcher::remember(const char* ls)

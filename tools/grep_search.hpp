@@ -17,10 +17,10 @@ namespace tavix_grep {
 // matches in each line alone, so the buffer may be searched as a whole.
 bool line_local(const std::string& pattern, tavix::regex::flag_type syntax);
 
-// The first newline (grep's line terminator) in [first, last), or `last`.
-inline const char* find_newline(const char* first, const char* last)
+// The first line terminator `eol` (a newline, or NUL under -z) in [first, last), or `last`.
+inline const char* find_newline(const char* first, const char* last, char eol = '\n')
 {
-    const void* p = std::memchr(first, '\n', static_cast<std::size_t>(last - first));
+    const void* p = std::memchr(first, eol, static_cast<std::size_t>(last - first));
     return p != nullptr ? static_cast<const char*>(p) : last;
 }
 
@@ -36,7 +36,14 @@ inline const char* next_line_start(const char* line_end, const char* last)
 // text at a time.
 class line_matcher {
 public:
-    line_matcher(const tavix::regex& re, bool whole_buffer) : m_re(re), m_whole_buffer(whole_buffer) {}
+    // Lines end at `eol`. With NUL-terminated records (-z) the buffer is always searched one record
+    // at a time: the matcher knows nothing of NUL, so only the record's ends bound a match, ^ and
+    // $ hold only at the record's ends, and a newline is ordinary text, which the dot matches in
+    // the POSIX syntaxes (in the Perl-like one, as in Perl, it does not).
+    line_matcher(const tavix::regex& re, bool whole_buffer, char eol = '\n')
+        : m_re(re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol), m_base_flags(base_flags_for(re, eol))
+    {
+    }
 
     // Finds the first line at or after `from` (a line start in [text, last)) that holds a match and
     // returns its start, with its end (the newline or `last`) in `line_end`; returns null when
@@ -55,7 +62,7 @@ public:
         // A search that resumes inside the line sees the characters before it for ^ and word
         // tests, and \A no longer matches there. Look-behind still stops at the resume point,
         // as it does in the library's own continued searches.
-        const match_flag_type continued = base_flags | match_prev_avail | match_not_bob;
+        const match_flag_type continued = m_base_flags | match_prev_avail | match_not_bob;
         const char* pos = ls;
         while (pos <= le) {
             const char* s;
@@ -65,14 +72,14 @@ public:
                 s = m_first_start;
                 e = m_first_end;
             } else {
-                const match_flag_type flags = pos != ls ? continued : base_flags;
+                const match_flag_type flags = pos != ls ? continued : m_base_flags;
                 if (!tavix::regex_search(pos, le, m_match, m_re, flags))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
-                const match_flag_type again = (s != ls ? continued : base_flags) | match_not_null | match_continuous;
+                const match_flag_type again = (s != ls ? continued : m_base_flags) | match_not_null | match_continuous;
                 if (!tavix::regex_search(s, le, m_match, m_re, again)) {
                     if (s == le)
                         return;
@@ -87,6 +94,16 @@ public:
     }
 
 private:
+    static tavix::regex_constants::match_flag_type base_flags_for(const tavix::regex& re, char eol)
+    {
+        using namespace tavix::regex_constants;
+        const bool perl_like = (re.flags() & syntax_group_mask) == perl_group && (re.flags() & no_perl_extensions) == 0;
+        return eol == '\n' ? match_not_dot_newline : perl_like ? match_single_line | match_not_dot_newline : match_single_line;
+    }
+
+    // Whether a match found at the end `le` of the line [ls, le) stands; may replace m_match.
+    bool holds_at_line_end(const char* ls, const char* le);
+
     // Keeps the first match of the line starting at ls, which the line's own search would find too.
     const char* remember(const char* ls);
 
@@ -94,12 +111,12 @@ private:
     // the per-search cost is lost in the scanning, small enough that the budget never saturates.
     static constexpr std::ptrdiff_t search_window = 1 << 20;
 
-    // The dot never consumes a line separator, so a search over many lines stays within lines.
-    static constexpr tavix::regex_constants::match_flag_type base_flags =
-        tavix::regex_constants::match_not_dot_newline;
-
     const tavix::regex& m_re;
     bool m_whole_buffer;
+    char m_eol;
+    // With newline-ended lines the dot never consumes a line separator, so a search over many
+    // lines stays within lines; with NUL-ended records the anchors keep to the record's ends.
+    tavix::regex_constants::match_flag_type m_base_flags;
     tavix::match_results<const char*> m_match;
     const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
     const char* m_first_start = nullptr; // its first match

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tavix-grep's file walking: turns the operands into the files to search, in order. An operand
 // is standard input ("-"), a file, a directory (searched with -r), or a wildcard expanded by the
-// library's own matching. Never follows a symbolic link to a directory while walking a tree.
+// library's own matching. Under -r, follows no symbolic link met while walking a tree; -R follows them.
 #ifndef TAVIX_GREP_WALK_HPP
 #define TAVIX_GREP_WALK_HPP
 

@@ -6,14 +6,19 @@
 #include "grep_command.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
+#include "grep_patterns.hpp"
 #include "grep_search.hpp"
 #include "grep_walk.hpp"
 
 #include <tavix/regex.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
+
+#include <fcntl.h>  // fcntl, open
+#include <unistd.h> // dup2, close
 
 namespace {
 
@@ -21,7 +26,12 @@ using namespace tavix_grep;
 
 int run(int argc, char** argv)
 {
-    const options opt = parse_command_line(argc, argv);
+    options opt = parse_command_line(argc, argv);
+    if (!combine_patterns(opt))
+        return 2;
+    // As in GNU grep, no pattern selects no line, so there is nothing to read or print.
+    if (opt.no_patterns && !opt.invert)
+        return 1;
     tavix::regex re;
     try {
         // The library refuses an empty pattern; for grep it matches the empty string in every
@@ -45,10 +55,27 @@ int run(int argc, char** argv)
     return cmd.any_selected() ? 0 : 1;
 }
 
+// A standard stream the caller closed is opened on /dev/null, so that no file the tool opens takes
+// its number. Input and output are opened the wrong way round, so that reading standard input and
+// writing standard output still fail with EBADF, as they would on the closed stream.
+void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    hold_standard_streams();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's patterns: splitting -e values and -f files into patterns, escaping literal text,
+// and the grouping, alternation and -w/-x wrapping for each syntax.
+#include "grep_patterns.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>  // open
+#include <unistd.h> // read, close
+
+namespace tavix_grep {
+
+namespace {
+
+namespace rc = tavix::regex_constants;
+
+// Appends the lines of `text` to `out`; a final line terminator ends the last line, it does not
+// start an empty one.
+void split_lines(const std::string& text, std::vector<std::string>& out)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        std::string::size_type nl = text.find('\n', pos);
+        if (nl == std::string::npos)
+            nl = text.size();
+        out.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+}
+
+// Returns 0 after appending the whole of the file `path` ("-": standard input) to `text`, or the
+// errno value that stopped the read.
+int read_pattern_file(const std::string& path, std::string& text)
+{
+    const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    char chunk[1 << 16];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (fd != 0)
+        ::close(fd);
+    return err;
+}
+
+// `literal` in the Perl-like syntax: punctuation escaped with a backslash, control characters
+// as \xHH, everything else (letters, digits, bytes beyond ASCII) as it is.
+std::string escape_literal(const std::string& literal)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : literal) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        } else if (u < 0x80 && !std::isalnum(u) && c != '_') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool combine_patterns(options& opt)
+{
+    std::vector<std::string> patterns;
+    for (const std::string& p : opt.patterns) {
+        if (p.empty())
+            patterns.push_back(p);
+        else
+            split_lines(p, patterns);
+    }
+    for (const std::string& path : opt.pattern_files) {
+        std::string text;
+        const int err = read_pattern_file(path, text);
+        if (err != 0) {
+            std::fprintf(stderr, "%s: %s: %s\n", program_name, path.c_str(), std::strerror(err));
+            return false;
+        }
+        split_lines(text, patterns);
+    }
+    if (patterns.size() == 1 && !opt.word_regexp && !opt.line_regexp) {
+        opt.pattern = patterns[0];
+        return true;
+    }
+    if (patterns.empty()) {
+        // No pattern at all (an empty -f file) matches nothing: the expression that never matches.
+        opt.no_patterns = true;
+        opt.pattern = "x";
+        opt.syntax = rc::perl | rc::fail_flag;
+        return true;
+    }
+    const rc::syntax_option_type group = opt.syntax & rc::syntax_group_mask;
+    const bool basic = group == rc::basic_group;
+    const bool posix = basic || (opt.syntax & rc::no_perl_extensions) != 0;
+    if (group == rc::literal) {
+        // The Perl-like alternation takes the first alternative that matches; longest first
+        // gives the longest literal at the leftmost place, as a search for literals should.
+        std::stable_sort(patterns.begin(), patterns.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (std::string& p : patterns)
+            p = escape_literal(p);
+        opt.syntax = rc::perl;
+    }
+    // The POSIX syntaxes have only capturing groups (which the extended one cannot refer back
+    // to), and no look-around.
+    const std::string open = basic ? "\\(" : posix ? "(" : "(?:";
+    const std::string close = basic ? "\\)" : ")";
+    std::string joined;
+    for (const std::string& p : patterns) {
+        if (!joined.empty())
+            joined += basic ? "\\|" : "|";
+        joined += open + p + close;
+    }
+    if (patterns.size() > 1 && (opt.word_regexp || opt.line_regexp))
+        joined = open + joined + close;
+    if (opt.line_regexp)
+        joined = "^" + joined + "$";
+    else if (opt.word_regexp)
+        // Without look-around a word edge stands in, which differs only for a pattern whose
+        // match may begin or end with a character that is not a word's.
+        joined = posix ? "\\b" + joined + "\\b" : "(?<!\\w)" + joined + "(?!\\w)";
+    opt.pattern = joined;
+    return true;
+}
+
+} // namespace tavix_grep

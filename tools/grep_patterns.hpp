@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's patterns: joins the patterns of -e and -f into the one expression the tool
+// compiles, with -w and -x applied, so that a single search finds a line matching any of them.
+// Reads the -f files; never compiles the expression and never touches a file operand.
+#ifndef TAVIX_GREP_PATTERNS_HPP
+#define TAVIX_GREP_PATTERNS_HPP
+
+#include "grep_options.hpp"
+
+namespace tavix_grep {
+
+// Sets opt.pattern and opt.syntax from opt.patterns, the lines of opt.pattern_files, -w and -x.
+// A single pattern without -w or -x is kept as it was written. Several are joined as one
+// alternation of groups: in the Perl-like syntax groups that do not capture; in the POSIX ones
+// groups that do, so a back-reference (basic syntax) in any pattern but the first counts the
+// groups before it. Literal patterns are escaped into the Perl-like syntax, longest first. -w is
+// exact (look-around) in the Perl-like and literal syntaxes and a word edge (\b) in the POSIX
+// ones. Returns false after reporting a -f file that cannot be read.
+bool combine_patterns(options& opt);
+
+} // namespace tavix_grep
+
+#endif
