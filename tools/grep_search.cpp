@@ -6,89 +6,18 @@
 
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator: the library's line separators
 
-#include <cctype>
-#include <string>
-
 namespace tavix_grep {
 
-// Whether a pattern may see past the end of a line.
-//
-// A pattern that can neither consume a line separator nor test the edges of the whole text
-// matches in a buffer of many lines exactly where it matches in each line alone: its anchors,
-// word tests and look-arounds see a line separator at a line's ends, which they treat as they
-// treat the missing character at the ends of a text. Such a pattern is searched over the whole
-// buffer at once, so the cost follows the number of matches. Any other pattern (it mentions a
-// line separator, a negated set, a class or escape that may hold one, a buffer anchor, or the
-// inline option that lets the dot match anything) is searched one line at a time. The check is
-// conservative: a pattern it cannot vouch for only costs speed, never a wrong line.
-
-namespace {
-
-bool set_class_holds_separator(const std::string& name)
+// The compiler works out whether a program can consume a line separator or test anything past
+// the line its match lies in; one that cannot matches in a buffer of many lines exactly where it
+// matches in each line alone, so the buffer is searched as a whole and the cost follows the number
+// of matches. Dots whose newline rule follows the match flags keep to lines here, because the
+// line matcher always passes match_not_dot_newline over newline-ended lines. The analysis is
+// conservative: a program it cannot vouch for is searched line by line, which only costs speed.
+bool line_local(const tavix::regex& re)
 {
-    return name == "space" || name == "cntrl" || name == "s" || name == "vertical" || name == "v";
-}
-
-} // namespace
-
-bool line_local(const std::string& p, tavix::regex::flag_type syntax)
-{
-    using namespace tavix::regex_constants;
-    for (char c : p)
-        if (tavix::re_detail::is_separator(c))
-            return false;
-    if ((syntax & syntax_group_mask) == literal)
-        return true;
-    const bool escapes_in_sets = (syntax & no_escape_in_sets) == 0;
-    const std::string safe_letter_escapes = "wdSbBlueatQE";
-    for (std::string::size_type i = 0; i < p.size(); ++i) {
-        const char c = p[i];
-        if (c == '\\') {
-            if (i + 1 >= p.size())
-                return true; // a trailing backslash is a pattern error
-            const unsigned char e = static_cast<unsigned char>(p[++i]);
-            if (std::isalnum(e)) {
-                if (safe_letter_escapes.find(static_cast<char>(e)) == std::string::npos)
-                    return false;
-            } else if (e == '\'' || e == '`' || e < 0x20) {
-                return false; // buffer anchors, control characters
-            }
-        } else if (c == '[') {
-            std::string::size_type j = i + 1;
-            if (j < p.size() && p[j] == '^')
-                return false;
-            // A ']' right after the opening bracket is a member, not the end.
-            if (j < p.size() && p[j] == ']')
-                ++j;
-            for (; j < p.size() && p[j] != ']'; ++j) {
-                const unsigned char m = static_cast<unsigned char>(p[j]);
-                if (m < 0x20)
-                    return false;
-                if (m == '\\' && escapes_in_sets)
-                    return false;
-                if (m == '[' && j + 1 < p.size() && (p[j + 1] == ':' || p[j + 1] == '=' || p[j + 1] == '.')) {
-                    if (p[j + 1] != ':')
-                        return false;
-                    const std::string::size_type close = p.find(":]", j + 2);
-                    if (close == std::string::npos)
-                        return true; // a pattern error
-                    if (set_class_holds_separator(p.substr(j + 2, close - j - 2)))
-                        return false;
-                    j = close + 1;
-                }
-            }
-            i = j;
-        } else if (c == '(' && i + 1 < p.size() && p[i + 1] == '?') {
-            // Inline options such as (?s) or (?i-s:...): only 's' changes what may be consumed.
-            std::string::size_type j = i + 2;
-            while (j < p.size() && (std::isalpha(static_cast<unsigned char>(p[j])) || p[j] == '-')) {
-                if (p[j] == 's')
-                    return false;
-                ++j;
-            }
-        }
-    }
-    return true;
+    const auto& program = re.get_data();
+    return !program.m_can_cross_line || program.m_crosses_line_only_by_dot;
 }
 
 namespace {

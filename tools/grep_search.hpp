@@ -13,9 +13,9 @@
 
 namespace tavix_grep {
 
-// True when `pattern` (compiled with `syntax`) matches in a buffer of many lines exactly where it
-// matches in each line alone, so the buffer may be searched as a whole.
-bool line_local(const std::string& pattern, tavix::regex::flag_type syntax);
+// True when `re` matches in a buffer of newline-ended lines, searched with match_not_dot_newline,
+// exactly where it matches in each line alone, so the buffer may be searched as a whole.
+bool line_local(const tavix::regex& re);
 
 // The first line terminator `eol` (a newline, or NUL under -z) in [first, last), or `last`.
 inline const char* find_newline(const char* first, const char* last, char eol = '\n')

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = in.take(tavix_fuzz::text_limit(pattern.size()));
     static const rc::syntax_option_type syntaxes[] = {rc::perl, rc::extended, rc::basic, rc::literal};
     const rc::syntax_option_type syntax = syntaxes[mode & 3];
-    if (pattern.empty() || !tavix_grep::line_local(pattern, syntax))
+    if (pattern.empty())
         return 0;
     tavix::regex re;
     try {
@@ -103,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tavix::regex_error&) {
         return 0;
     }
+    if (!tavix_grep::line_local(re))
+        return 0;
     tavix_grep::line_matcher whole_buffer(re, true);
     tavix_grep::line_matcher line_by_line(re, false);
     std::vector<long> whole;
