@@ -334,6 +334,34 @@ TEST_F(tavix_grep_test, work_and_stack_bounds_are_reported_per_file)
     }
 }
 
+// --max-work sets the matcher's work bound for every search: lowered, it stops a search the
+// default lets finish; raised, it lets one finish that the default stops; 0 and non-numbers are
+// refused.
+TEST_F(tavix_grep_test, max_work_lowers_and_raises_the_work_bound)
+{
+    write_file(dir / "x22.txt", std::string(22, 'x') + "\n");
+    write_file(dir / "x24.txt", std::string(24, 'x') + "\n");
+    const std::string exhausted = "tavix-grep: x22.txt: Memory exhausted\n";
+    const std::string invalid = "tavix-grep: invalid max work\nUsage: tavix-grep [OPTION]... "
+                                "PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n";
+    const std::vector<expected_case> cases = {
+        {{"-c", "(x|xx)+y", "x22.txt"}, "", "0\n", "", 1},
+        {{"-c", "--max-work=1000", "(x|xx)+y", "x22.txt"}, "", "", exhausted, 2},
+        {{"-c", "--max-work", "1000", "(x|xx)+y", "x22.txt"}, "", "", exhausted, 2},
+        {{"-c", "(x|xx)+y", "x24.txt"}, "", "", "tavix-grep: x24.txt: Memory exhausted\n", 2},
+        {{"-c", "--max-work=100000000", "(x|xx)+y", "x24.txt"}, "", "0\n", "", 1},
+        {{"-c", "--max-work=99999999999999999999999", "(x|xx)+y", "x24.txt"}, "", "0\n", "", 1},
+        {{"--max-work=0", "x", "x22.txt"}, "", "", invalid, 2},
+        {{"--max-work=12x", "x", "x22.txt"}, "", "", invalid, 2},
+    };
+    for (const expected_case& c : cases) {
+        const run_result r = run(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << describe(c.args);
+        EXPECT_EQ(r.err, c.err) << describe(c.args);
+        EXPECT_EQ(r.status, c.status) << describe(c.args);
+    }
+}
+
 TEST_F(tavix_grep_test, help_and_version)
 {
     const run_result help = run({"--help"});
@@ -349,7 +377,7 @@ TEST_F(tavix_grep_test, help_and_version)
         "-o, --only-matching", "-c, --count", "-l, --files-with-matches", "-L, --files-without-match",
         "-v, --invert-match", "-m, --max-count", "-A, --after-context", "-B, --before-context",
         "-C, --context", "-q, --quiet", "-s, --no-messages", "-a, --text", "-I", "--binary-files",
-        "--color", "-Z, --null", "-z, --null-data", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
+        "--color", "-Z, --null", "-z, --null-data", "--max-work", "--line-buffered", "-r, --recursive", "-R, --dereference-recursive",
         "--include", "--exclude", "--exclude-dir", "--help", "--version", "GREP_COLORS",
     };
     for (const std::string& option : documented) {

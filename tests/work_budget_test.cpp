@@ -94,14 +94,18 @@ std::vector<shape> shapes()
         {"nested_backref", "((a+)\\2)+b", million, ""},
         {"lazy_then_backref", "(a+?)\\1+b", million, ""},
         {"star_star", "(a*)*b", million, ""},
-        {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), 100000, ""},
-        {"thousand_optionals", repeated("(a?)", 1000) + "b", 100000, ""},
-        {"thousand_optionals_found", repeated("(a?)", 1000) + "b", 100000, "b"},
+        // The budget grows with pattern length times text length, so a 5,000-character pattern
+        // over 10^5 characters runs about 15 s before it stops: the benchmark measures that size,
+        // the suite stops at 10^4 (about 2 s) so that a loaded machine stays inside the guard.
+        {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), 10000, ""},
+        {"thousand_optionals", repeated("(a?)", 1000) + "b", 10000, ""},
+        {"thousand_optionals_found", repeated("(a?)", 1000) + "b", 10000, "b"},
     };
 }
 
-// Generous: the slowest case takes a few seconds even under the sanitizers.
-constexpr std::chrono::seconds guard(30);
+// Generous: the slowest case takes about 2 s alone, and a few times that on a loaded machine or
+// under the sanitizers. The guard catches a search that runs away, not a slow one.
+constexpr std::chrono::seconds guard(60);
 
 TEST(work_budget_test, hostile_shapes_end_right_inside_the_guard)
 {

@@ -8,6 +8,7 @@
 #include "grep_input.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -17,6 +18,19 @@
 #include <unistd.h>   // close, lseek
 
 namespace tavix_grep {
+
+namespace {
+
+// --max-work as the matcher's limit; a count past what the matcher can hold means no bound at all.
+tavix::match_limits work_limits(const options& opt)
+{
+    tavix::match_limits limits;
+    limits.max_work = opt.max_work > static_cast<unsigned long long>(PTRDIFF_MAX) ? PTRDIFF_MAX
+                                                                                  : static_cast<std::ptrdiff_t>(opt.max_work);
+    return limits;
+}
+
+} // namespace
 
 // Per-file state of one search; [text, last) is the run of whole lines being searched.
 struct grep_command::file_state {
@@ -41,7 +55,7 @@ unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
 }
 
 grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
-    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol), m_out(opt),
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
       m_context(opt, m_out),
       m_numbered(opt.line_numbers || m_context.enabled())
 {

@@ -79,6 +79,9 @@ void print_help()
         "                            or a newline, so that any name can be read back exactly\n"
         "  -z, --null-data           lines end with a NUL byte, in the input and the output;\n"
         "                            a newline is then ordinary text\n"
+        "      --max-work=N          stop a search that spends more than N units of work (the\n"
+        "                            library's default: 2000000 + 3 x pattern length x text\n"
+        "                            length) and report the file; see the library's limits\n"
         "      --line-buffered       write each output line as soon as it is complete\n"
         "                            (always so when standard output is a terminal)\n"
         "  -r, --recursive           search the files in directories and their sub-directories,\n"
@@ -287,6 +290,10 @@ options parse_command_line(int argc, char** argv)
                     opt.binary = options::binary_mode::skip;
                 else
                     usage_error("unknown binary-files type");
+            } else if (name == "max-work") {
+                opt.max_work = parse_count(needs_value(), "invalid max work");
+                if (opt.max_work == 0)
+                    usage_error("invalid max work");
             } else if (name == "line-buffered") {
                 opt.line_buffered = true;
             } else if (name == "testing-only-line-by-line") {

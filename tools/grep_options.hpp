@@ -40,6 +40,9 @@ struct options {
     unsigned long long before_context = 0;
     bool context_given = false;
     bool quiet = false;
+    // --max-work=N: units of work one search of the matcher may spend before it stops with
+    // "Memory exhausted"; 0 keeps the library's default, which grows with pattern and text.
+    unsigned long long max_work = 0;
     color_mode color = color_mode::never;
     bool recursive = false;
     bool dereference_recursive = false; // -R: also follow the symbolic links met inside a tree

@@ -36,7 +36,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
     while (from < last) {
         if (!m_whole_buffer) {
             const char* le = find_newline(from, last, m_eol);
-            if (tavix::regex_search(from, le, m_match, m_re, m_base_flags)
+            if (tavix::regex_search(from, le, m_match, m_re, m_base_flags, m_limits)
                 && (m_match[0].first != le || holds_at_line_end(from, le))) {
                 line_end = le;
                 return remember(from);
@@ -52,7 +52,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
             last - from > search_window ? find_newline(from + search_window, last) : last;
         const tavix::regex_constants::match_flag_type flags =
             from != text ? m_base_flags | tavix::regex_constants::match_prev_avail : m_base_flags;
-        if (!tavix::regex_search(from, limit, m_match, m_re, flags)) {
+        if (!tavix::regex_search(from, limit, m_match, m_re, flags, m_limits)) {
             if (limit == last)
                 return nullptr;
             from = limit + 1;
@@ -73,7 +73,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         }
         // The match ran over the end of its line, which the pattern check should have ruled out;
         // the line alone decides.
-        if (tavix::regex_search(ls, le, m_match, m_re, m_base_flags)) {
+        if (tavix::regex_search(ls, le, m_match, m_re, m_base_flags, m_limits)) {
             line_end = le;
             return remember(ls);
         }
@@ -91,7 +91,7 @@ bool line_matcher::holds_at_line_end(const char* ls, const char* le)
     using namespace tavix::regex_constants;
     if (le == ls || !tavix::re_detail::is_separator(le[-1]))
         return true;
-    return tavix::regex_search(le, le, m_match, m_re, m_base_flags | match_not_bol | match_continuous);
+    return tavix::regex_search(le, le, m_match, m_re, m_base_flags | match_not_bol | match_continuous, m_limits);
 }
 
 const char* line_matcher::remember(const char* ls)

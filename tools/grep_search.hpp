@@ -40,8 +40,10 @@ public:
     // at a time: the matcher knows nothing of NUL, so only the record's ends bound a match, ^ and
     // $ hold only at the record's ends, and a newline is ordinary text, which the dot matches in
     // the POSIX syntaxes (in the Perl-like one, as in Perl, it does not).
-    line_matcher(const tavix::regex& re, bool whole_buffer, char eol = '\n')
-        : m_re(re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol), m_base_flags(base_flags_for(re, eol))
+    // Every search spends at most `limits` (the library's default when max_work is 0).
+    line_matcher(const tavix::regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
+        : m_re(re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol), m_base_flags(base_flags_for(re, eol)),
+          m_limits(limits)
     {
     }
 
@@ -73,14 +75,14 @@ public:
                 e = m_first_end;
             } else {
                 const match_flag_type flags = pos != ls ? continued : m_base_flags;
-                if (!tavix::regex_search(pos, le, m_match, m_re, flags))
+                if (!tavix::regex_search(pos, le, m_match, m_re, flags, m_limits))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
                 const match_flag_type again = (s != ls ? continued : m_base_flags) | match_not_null | match_continuous;
-                if (!tavix::regex_search(s, le, m_match, m_re, again)) {
+                if (!tavix::regex_search(s, le, m_match, m_re, again, m_limits)) {
                     if (s == le)
                         return;
                     pos = s + 1;
@@ -117,6 +119,7 @@ private:
     // With newline-ended lines the dot never consumes a line separator, so a search over many
     // lines stays within lines; with NUL-ended records the anchors keep to the record's ends.
     tavix::regex_constants::match_flag_type m_base_flags;
+    tavix::match_limits m_limits;
     tavix::match_results<const char*> m_match;
     const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
     const char* m_first_start = nullptr; // its first match
