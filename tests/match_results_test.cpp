@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ TEST_F(match_results_fixture, unmatched_group_and_out_of_range_indexes)
     EXPECT_EQ(m.str(1), "");
     EXPECT_EQ(m.position(1), -1);
     EXPECT_EQ(m[1].first, text + 5); // unmatched groups sit at the end of the searched range
-    for (int i : {2, 5, 100, -3, -100}) {
+    for (int i : {2, 5, 100, -3, -100, INT_MAX, INT_MAX - 1, INT_MIN}) {
         EXPECT_FALSE(m[i].matched) << i;
         EXPECT_EQ(m[i].first, text + 3) << i; // an empty range at the end of the whole match
         EXPECT_EQ(m[i].second, text + 3) << i;

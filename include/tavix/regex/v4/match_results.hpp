@@ -45,16 +45,17 @@ public:
     }
 
     // Reading. m_subs holds suffix, prefix, whole match, then the groups; public index i is
-    // stored at i + 2.
+    // stored at i + 2, computed wide so that an index near INT_MAX reads as out of range instead
+    // of overflowing.
     size_type size() const { return empty() ? 0 : m_subs.size() - 2; }
     size_type max_size() const { return m_subs.max_size(); }
     bool empty() const { return m_subs.size() < 2; }
 
     difference_type length(int sub = 0) const
     {
-        sub += 2;
-        if (sub > 0 && static_cast<size_type>(sub) < m_subs.size())
-            return m_subs[sub].length();
+        const long long at = stored_at(sub);
+        if (at > 0 && static_cast<size_type>(at) < m_subs.size())
+            return m_subs[static_cast<size_type>(at)].length();
         return 0;
     }
     difference_type position(size_type sub = 0) const
@@ -69,10 +70,10 @@ public:
     }
     string_type str(int sub = 0) const
     {
-        sub += 2;
+        const long long at = stored_at(sub);
         string_type result;
-        if (sub > 0 && static_cast<size_type>(sub) < m_subs.size()) {
-            const value_type& s = m_subs[sub];
+        if (at > 0 && static_cast<size_type>(at) < m_subs.size()) {
+            const value_type& s = m_subs[static_cast<size_type>(at)];
             if (s.matched)
                 result = s.str();
         }
@@ -80,9 +81,9 @@ public:
     }
     const_reference operator[](int sub) const
     {
-        sub += 2;
-        if (sub >= 0 && static_cast<size_type>(sub) < m_subs.size())
-            return m_subs[sub];
+        const long long at = stored_at(sub);
+        if (at >= 0 && static_cast<size_type>(at) < m_subs.size())
+            return m_subs[static_cast<size_type>(at)];
         return m_null;
     }
     const_reference prefix() const { return (*this)[-1]; }
@@ -234,6 +235,8 @@ public:
     }
 
 private:
+    static long long stored_at(int sub) { return static_cast<long long>(sub) + 2; }
+
     // A winning candidate replaces the whole value, including the out-of-range entry, so that a
     // POSIX result answers out-of-range indexes like a Perl one.
     void assign_from(const match_results& m)
