@@ -178,8 +178,9 @@ const program_case program_cases[] = {
     {"$", perl,
      "restart=any null=3 marks=1 map=[\\x0a,\\x0c-\\x0d,\\x85]",
      "end_line | match"},
+    // \Z admits every separator its matcher lets stand before the end, as $ does.
     {"\\Z", perl,
-     "restart=any null=3 marks=1 map=[\\x0a,\\x0d]",
+     "restart=any null=3 marks=1 map=[\\x0a,\\x0c-\\x0d,\\x85]",
      "soft_buffer_end | match"},
     {"\\Xa", perl,
      "restart=any null=0 marks=1 map=[\\x00-\\xff]",

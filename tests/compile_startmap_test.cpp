@@ -186,6 +186,11 @@ const search_case regression_cases[] = {
     // A word assertion inside a repeat: the space that starts the next iteration must stay in
     // the continuation map of x?, whatever the \\< path beside it allows.
     {"(?:(?: |\\<a)x?)*b", "a b", "(0,3)"},
+    // \Z stands before any run of trailing separators, form feeds included; the map once
+    // admitted only LF and CR, so the search stepped past the form feed to the end.
+    {"\\Z", "a\f", "(1,0)"},
+    {"\\Z", "a\f\n", "(1,0)"},
+    {"(?:x|\\Z)", "a\f\r", "(1,0)"},
 };
 
 TEST(compile_startmap_test, regressions)

@@ -1090,9 +1090,13 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             break;
         }
         case syntax_element_soft_buffer_end:
+            // The matcher lets any run of separators stand before the end, so the map admits
+            // every one that fits it, as end_line's does.
             if (l_map) {
-                add('\n');
-                add('\r');
+                for (std::uint32_t separator : line_separators) {
+                    if (separator < 256)
+                        add(static_cast<unsigned>(separator));
+                }
             }
             if (pnull)
                 *pnull |= mask;
