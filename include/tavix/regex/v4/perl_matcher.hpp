@@ -22,6 +22,7 @@
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>

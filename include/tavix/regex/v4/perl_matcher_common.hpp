@@ -229,8 +229,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
     const unsigned char* map = re.get_map();
     const unsigned char* bytes = re.get_data().m_start_bytes;
-    const unsigned count = re.get_data().m_start_byte_count;
-    const bool lead_literal = re.get_first_state()->type == syntax_element_literal;
+    // Without the prefilters: the map loop (count 4) and an attempt at every admitted position.
+    const bool prefilter = prefilters_enabled();
+    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
     for (;;) {
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
