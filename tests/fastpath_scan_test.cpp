@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "prefilter_switch.hpp"
+
 #include <locale>
 #include <string>
 #include <tuple>
@@ -125,18 +127,6 @@ std::wstring widen(const std::string& t)
         w += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return w;
 }
-
-// Sets the prefilter switch for one scope and puts the old setting back.
-class prefilters_set {
-public:
-    explicit prefilters_set(bool on) : m_old(re_detail::testing_only_set_prefilters(on)) {}
-    ~prefilters_set() { re_detail::testing_only_set_prefilters(m_old); }
-    prefilters_set(const prefilters_set&) = delete;
-    prefilters_set& operator=(const prefilters_set&) = delete;
-
-private:
-    bool m_old;
-};
 
 // Every case runs with the prefilters on and with them off: the same answers either way.
 class fastpath_scan_test : public ::testing::TestWithParam<std::tuple<row, bool>> {};
