@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+// TAVIX_REGEX_NO_SIMD (CMake: TAVIX_REGEX_SIMD=OFF) leaves only the portable loops.
 #if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
 #include <emmintrin.h>
 #define TAVIX_REGEX_SSE2_LITERALS 1
