@@ -11,6 +11,18 @@ const std::vector<bench_case>& perl_cases() {
       {"literal", syntax::perl, "Sherlock Holmes", 0, corpus_id::prose},
       {"alternation", syntax::perl, "Sherlock|Holmes|Watson|Irene|Adler", 0, corpus_id::prose},
       {"icase_literal", syntax::perl, "sherlock holmes", feat_icase, corpus_id::prose},
+      {"words_100", syntax::perl,
+       "toward|horses|itself|course|shouted|standing|reason|answered|daughter|thousand|seeing|"
+       "troops|perhaps|believe|turning|remained|Queequeg|during|either|longer|Captain|answer|"
+       "regiment|Petersburg|several|impossible|anyone|talking|wished|became|conversation|"
+       "brother|returned|husband|yourself|indeed|within|silent|happened|pleasure|orders|wanted|"
+       "dinner|sometimes|manner|whales|Anatole|wounded|second|different|action|attention|"
+       "therefore|window|afraid|understood|stopped|speaking|followed|everyone|especially|"
+       "country|making|happiness|twenty|noticed|around|immediately|hardly|soldier|subject|"
+       "reached|beside|movement|Starbuck|captain|hundred|opinion|Wickham|repeated|ground|"
+       "towards|trying|merely|living|appeared|across|ladies|terrible|carriage|struck|former|"
+       "glanced|return|necessary|thoughts|certainly|important|Collins|society",
+       0, corpus_id::prose},
       {"words", syntax::perl, "\\w+", 0, corpus_id::prose},
       {"ing_words", syntax::perl, "\\b\\w+ing\\b", 0, corpus_id::prose},
       {"name_pairs", syntax::perl, "\\b[A-Z][a-z]+\\s+[A-Z][a-z]+\\b", 0, corpus_id::prose},

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "prefilter_switch.hpp"
+
 #include <locale>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -125,11 +128,13 @@ std::wstring widen(const std::string& t)
     return w;
 }
 
-class fastpath_scan_test : public ::testing::TestWithParam<row> {};
+// Every case runs with the prefilters on and with them off: the same answers either way.
+class fastpath_scan_test : public ::testing::TestWithParam<std::tuple<row, bool>> {};
 
 TEST_P(fastpath_scan_test, scan_agrees_with_attempts_at_every_position)
 {
-    const row& r = GetParam();
+    const row& r = std::get<0>(GetParam());
+    const prefilters_set prefilters(std::get<1>(GetParam()));
     const regex re(r.pattern, r.options);
     const char* first = r.text.data();
     const char* last = first + r.text.size();
@@ -142,32 +147,36 @@ TEST_P(fastpath_scan_test, scan_agrees_with_attempts_at_every_position)
     EXPECT_EQ(searched(wre, wtext.data(), wtext.data() + wtext.size(), r.start, r.flags), r.expected) << "wide";
 }
 
-INSTANTIATE_TEST_SUITE_P(table, fastpath_scan_test, ::testing::ValuesIn(rows));
+INSTANTIATE_TEST_SUITE_P(table, fastpath_scan_test,
+                         ::testing::Combine(::testing::ValuesIn(rows), ::testing::Bool()));
 
 // Every offset of a match against every vector-width boundary, with decoys of the other start
-// bytes' first characters in front, for one, two and three start bytes.
+// bytes' first characters in front, for one, two and three start bytes, prefilters on and off.
 TEST(fastpath_scan_sweep_test, every_offset_and_length)
 {
     const char* const patterns[] = {"eel", "dog|eel", "cat|dog|eel", "eel|cat", "(?i)eel"};
-    for (const char* p : patterns) {
-        const regex re(p);
-        for (std::size_t pos = 0; pos < 40; ++pos) {
-            for (std::size_t tail = 0; tail < 3; ++tail) {
-                std::string text(pos, 'x');
-                for (std::size_t i = 0; i < pos; i += 7)
-                    text[i] = "cde"[i % 3];
-                text += "eel";
-                text.append(tail, 'e');
-                const char* first = text.data();
-                const char* last = first + text.size();
-                const span want{static_cast<long>(pos), static_cast<long>(pos + 3)};
-                EXPECT_EQ(searched(re, first, last, 0, none), want) << p << " at " << pos;
-                EXPECT_EQ(oracle(re, first, last, 0, none), want) << p << " at " << pos;
-                // Cut inside the match: nothing, or a partial match where it began.
-                EXPECT_EQ(searched(re, first, first + pos + 2, 0, none), span(-1, -1)) << p << " at " << pos;
-                EXPECT_EQ(searched(re, first, first + pos + 2, 0, match_partial),
-                          span(static_cast<long>(pos), static_cast<long>(pos + 2)))
-                    << p << " at " << pos;
+    for (const bool on : {true, false}) {
+        const prefilters_set prefilters(on);
+        for (const char* p : patterns) {
+            const regex re(p);
+            for (std::size_t pos = 0; pos < 40; ++pos) {
+                for (std::size_t tail = 0; tail < 3; ++tail) {
+                    std::string text(pos, 'x');
+                    for (std::size_t i = 0; i < pos; i += 7)
+                        text[i] = "cde"[i % 3];
+                    text += "eel";
+                    text.append(tail, 'e');
+                    const char* first = text.data();
+                    const char* last = first + text.size();
+                    const span want{static_cast<long>(pos), static_cast<long>(pos + 3)};
+                    EXPECT_EQ(searched(re, first, last, 0, none), want) << p << " at " << pos;
+                    EXPECT_EQ(oracle(re, first, last, 0, none), want) << p << " at " << pos;
+                    // Cut inside the match: nothing, or a partial match where it began.
+                    EXPECT_EQ(searched(re, first, first + pos + 2, 0, none), span(-1, -1)) << p << " at " << pos;
+                    EXPECT_EQ(searched(re, first, first + pos + 2, 0, match_partial),
+                              span(static_cast<long>(pos), static_cast<long>(pos + 2)))
+                        << p << " at " << pos;
+                }
             }
         }
     }

@@ -2,11 +2,13 @@
 // Fuzz target: compiles a pattern and runs it over a text with arbitrary match flags: search
 // over pointers and over string iterators, whole-text match, and a chain of continued searches
 // on one matcher, narrow and wide. Results must lie inside the text, the two iterator types must
-// agree exactly, and plain ASCII must give the same answers narrow and wide. The only exceptions
-// allowed are the resource limits and the documented misuse errors.
+// agree exactly, runs with the prefilters off must agree with them, and plain ASCII must give the
+// same answers narrow and wide. The only exceptions allowed are the resource limits and the
+// documented misuse errors.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
 
+#include <algorithm>
 #include <vector>
 
 #include "fuzz_input.hpp"
@@ -146,6 +148,12 @@ std::vector<long> run(const tavix::basic_regex<charT>& e, It first, It last, rc:
     return trace;
 }
 
+bool hit_limit(const std::vector<long>& trace)
+{
+    return std::find(trace.begin(), trace.end(), long(t_memory)) != trace.end() ||
+           std::find(trace.begin(), trace.end(), long(t_too_big)) != trace.end();
+}
+
 template <class charT>
 bool compile(tavix::basic_regex<charT>& e, const std::basic_string<charT>& p, unsigned options)
 {
@@ -171,6 +179,13 @@ bool run_both(const std::basic_string<charT>& pattern, const std::basic_string<c
     std::vector<long> by_iterator = run(e, text.begin() + skip, text.end(), flags, options);
     if (trace != by_iterator)
         fail("pointer and string-iterator runs disagree");
+    // The prefilters skip attempts, and so work: a run stopped by a resource limit in one mode
+    // may finish in the other.
+    tavix::re_detail::testing_only_set_prefilters(false);
+    const std::vector<long> plain = run(e, text.data() + skip, text.data() + text.size(), flags, options);
+    tavix::re_detail::testing_only_set_prefilters(true);
+    if (plain != trace && !hit_limit(trace) && !hit_limit(plain))
+        fail("runs with and without the prefilters disagree");
     return e.status() == 0;
 }
 

@@ -700,6 +700,16 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
         }
         m_pdata->m_start_bytes[m_pdata->m_start_byte_count++] = static_cast<unsigned char>(i);
     }
+    m_pdata->m_icase_literal = icase_literal_prefilter();
+    if constexpr (std::is_same<charT, char>::value) {
+        const re_syntax_base* first = m_pdata->m_first_state;
+        if (first->type == syntax_element_literal && (m_pdata->m_flags & regex_constants::icase)) {
+            const re_literal* lit = static_cast<const re_literal*>(first);
+            const traits_type& t = m_traits;
+            make_icase_literal_prefilter(m_pdata->m_icase_literal, reinterpret_cast<const char*>(lit + 1),
+                                         lit->length, [&t](char c) { return t.translate(c, true); });
+        }
+    }
     m_pdata->m_word_mask = m_word_mask;
 }
 

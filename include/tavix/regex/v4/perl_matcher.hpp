@@ -15,13 +15,14 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
@@ -64,7 +65,7 @@ inline const char* scan_bytes(const char* p, const char* e, const unsigned char*
         return hit ? static_cast<const char*>(hit) : e;
     }
     const unsigned char b0 = b[0], b1 = b[1], b2 = b[n - 1];
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(b0));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(b1));
     const __m128i v2 = _mm_set1_epi8(static_cast<char>(b2));

@@ -229,9 +229,21 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
     const unsigned char* map = re.get_map();
     const unsigned char* bytes = re.get_data().m_start_bytes;
-    const unsigned count = re.get_data().m_start_byte_count;
-    const bool lead_literal = re.get_first_state()->type == syntax_element_literal;
+    // Without the prefilters: the map loop (count 4) and an attempt at every admitted position.
+    const bool prefilter = prefilters_enabled();
+    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
+    const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
+    const bool icase_scan = lead_literal && icase_literal.usable;
+    const char_type* literal_chars =
+        icase_scan ? reinterpret_cast<const char_type*>(static_cast<const re_literal*>(re.get_first_state()) + 1)
+                   : nullptr;
+    const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
     for (;;) {
+        // Skips to the next position where the literal matches or no longer fits; from there
+        // the start map and the literal check decide as without it.
+        if (icase_scan)
+            position = scan_icase_literal(position, last, icase_literal, literal_chars, fold);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_raw_buffer.hpp>
 
@@ -547,6 +548,8 @@ struct regex_data {
     // scan narrow text for start positions with memchr or a small vector compare.
     unsigned char m_start_bytes[3] = {};
     unsigned int m_start_byte_count = 4;
+    // Narrow programs that begin with a case-insensitive literal: the pair scan for it.
+    icase_literal_prefilter m_icase_literal;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
