@@ -199,6 +199,11 @@ protected:
     // appends the jump back to it and links the rep past that jump. Everything from offset on
     // moves by the rep's size.
     TAVIX_REGEX_PARSER_LEAF void insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max, bool greedy);
+    // Makes the states from offset to the end the body of an independent sub-expression, as
+    // (?>...) compiles one: inserts its startmark and the jump over its body at offset, then
+    // appends its endmark. Everything from offset on moves by the two states' size. Returns the
+    // endmark's offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t wrap_independent(std::ptrdiff_t offset);
     // Drops every state appended so far: a failed compile keeps no part of a program.
     void discard_program()
     {
@@ -476,6 +481,17 @@ void basic_regex_creator<charT, traits>::insert_repeat(std::ptrdiff_t offset, st
     jmp->alt.i = offset - getoffset(jmp);
     // The append may have moved the storage: the rep is found again by its offset.
     static_cast<re_repeat*>(getaddress(offset))->alt.i = align_end() - offset;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::wrap_independent(std::ptrdiff_t offset)
+{
+    // The jump goes in first, so that the startmark inserted before it opens the group.
+    insert_state(offset, syntax_element_jump, sizeof(re_jump));
+    re_brace* open = static_cast<re_brace*>(insert_state(offset, syntax_element_startmark, sizeof(re_brace)));
+    open->index = brace_independent;
+    link_jump_to_end(offset + std::ptrdiff_t(sizeof(re_brace)));
+    return close_group(brace_independent);
 }
 
 template <class charT, class traits>

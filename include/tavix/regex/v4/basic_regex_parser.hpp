@@ -94,6 +94,13 @@ private:
         return this->m_traits.escape_syntax_type(c);
     }
     std::ptrdiff_t offset() const { return m_position - m_base; }
+    // Free spacing applies to perl syntax with its extensions only.
+    bool free_spacing_on() const
+    {
+        const flag_type mask = regex_constants::syntax_group_mask | regex_constants::no_perl_extensions
+                               | regex_constants::free_spacing;
+        return (this->flags() & mask) == regex_constants::free_spacing;
+    }
     bool perl_extensions() const
     {
         const flag_type f = this->flags();
@@ -138,13 +145,16 @@ private:
     // case of everything after it, which neither the stored literals nor the start maps can
     // follow.
     std::ptrdiff_t m_option_group_end;
+    // Storage offset of the endmark that closes the last possessive repeat, -1 when there is
+    // none. A possessive repeat cannot repeat again, as a plain repeat cannot.
+    std::ptrdiff_t m_possessive_end;
 };
 
 template <class charT, class traits>
 basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>* data)
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
-      m_condition_point(-1), m_option_group_end(-1)
+      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1)
 {
 }
 
@@ -277,9 +287,8 @@ template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_literal()
 {
     using namespace regex_constants;
-    // Under free spacing (perl syntax with extensions only) unescaped white space is dropped.
-    const flag_type mask = syntax_group_mask | no_perl_extensions | free_spacing;
-    if (((this->flags() & mask) != free_spacing) || !is_space(*m_position))
+    // Under free spacing unescaped white space is dropped.
+    if (!free_spacing_on() || !is_space(*m_position))
         this->append_literal(*m_position);
     ++m_position;
     return true;
@@ -586,15 +595,29 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
 {
     using namespace regex_constants;
     bool greedy = true;
-    if (m_position != m_end && perl_extensions() && syntax_of(*m_position) == syntax_question) {
-        greedy = false;
-        ++m_position;
+    // A trailing + makes the repeat possessive: it keeps what it matched, as (?>X*) does.
+    bool possessive = false;
+    // Free spacing, as elsewhere, lets white space stand between a repeat and its modifier.
+    const charT* after_repeat = m_position;
+    if (free_spacing_on())
+        while (m_position != m_end && is_space(*m_position))
+            ++m_position;
+    if (m_position != m_end && perl_extensions()) {
+        const syntax_type t = syntax_of(*m_position);
+        if (t == syntax_question || t == syntax_plus) {
+            greedy = t != syntax_question;
+            possessive = t == syntax_plus;
+            ++m_position;
+        } else {
+            m_position = after_repeat;
+        }
     }
     if (this->m_last_state == nullptr)
         fail(error_badrepeat, offset());
     std::ptrdiff_t insert_point;
     if (this->m_last_state->type == syntax_element_endmark) {
-        if (this->last_state_offset() == m_option_group_end)
+        const std::ptrdiff_t endmark = this->last_state_offset();
+        if (endmark == m_option_group_end || endmark == m_possessive_end)
             fail(error_badrepeat, offset());
         insert_point = m_paren_start;
     } else if (this->m_last_state->type == syntax_element_literal
@@ -622,6 +645,8 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
     this->insert_repeat(insert_point, low, high, greedy);
     if (repeats_opening)
         m_alt_insert_point = this->align_end();
+    if (possessive)
+        m_possessive_end = this->wrap_independent(insert_point);
     return true;
 }
 
