@@ -163,8 +163,6 @@ const error_case error_cases[] = {
     {"\\p{nosuch}", perl, error_ctype, 3},
     {"\\P{}", perl, error_ctype, 3},
     {"\\pq", perl, error_ctype, 2},
-    {"\\N", perl, error_escape, 2},
-    {"\\Nx", perl, error_escape, 2},
     {"\\N{space", perl, error_escape, 8},
     {"\\N{nosuch}", perl, error_collate, 9},
     {"\\N{ch}", perl, error_escape, 5},

@@ -383,4 +383,45 @@ TEST(peer_pcre2_test, possessive_repeats_agree)
 #endif
 }
 
+// \R, \h, \H, \N and \o{...}, alone and in sequences, searched in every subject over {a, space,
+// tab, CR, LF} up to four characters. Differences kept on purpose, steered around here:
+// - \R and \N follow this library's line separators (LF, FF and CR; for wide characters also NEL,
+//   LS and PS): PCRE2's \R also takes a vertical tab and a narrow NEL, and its \N refuses only LF.
+//   Subjects hold no vertical tab, form feed or NEL, and \N is only searched in subjects without CR.
+TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
+{
+#ifndef TAVIX_HAVE_PCRE2
+    GTEST_SKIP() << "PCRE2 not available";
+#else
+    static const char* const patterns[] = {"\\R",      "\\R\\n",    "a\\R",    "\\R+",    "(\\R)\\R",  "\\R{2}a",
+                                           "(?:\\R|a)+", "\\h+",   "\\H+",    "[\\h]a",  "[^\\h]+",  "(\\h)\\H",
+                                           "\\o{141}+", "[\\o{11}a]+", "\\N+",    "(\\N)\\n", "\\N\\h",  "(a\\N*)\\s"};
+    static const char alphabet[] = {'a', ' ', '\t', '\r', '\n'};
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)
+        for (char c : alphabet)
+            subjects.push_back(subjects[i] + c);
+    int compared = 0, failures = 0;
+    for (const char* pattern : patterns) {
+        const tavix::regex e(pattern);
+        const pcre2_peer peer(pattern);
+        ASSERT_TRUE(peer.compiled()) << pattern;
+        const bool takes_no_cr = std::string(pattern).find("\\N") != std::string::npos;
+        for (const std::string& subject : subjects) {
+            if (takes_no_cr && subject.find('\r') != std::string::npos)
+                continue;
+            spans want;
+            ASSERT_TRUE(peer.search(subject, e.mark_count(), want)) << pattern;
+            const spans got = search_here(e, subject);
+            ++compared;
+            if (got != want && ++failures <= 20)
+                ADD_FAILURE() << "«" << pattern << "» on «" << escape(subject) << "»: here " << show(got) << ", PCRE2 "
+                              << show(want);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, 0);
+#endif
+}
+
 } // namespace

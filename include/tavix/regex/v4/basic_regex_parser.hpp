@@ -126,6 +126,7 @@ private:
         return t == regex_constants::syntax_equal || t == regex_constants::syntax_not;
     }
     TAVIX_REGEX_PARSER_LEAF int read_number(int radix);
+    TAVIX_REGEX_PARSER_LEAF charT read_braced_code(int radix);
 
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
@@ -740,6 +741,14 @@ bool basic_regex_parser<charT, traits>::parse_set()
             if (m_position + 1 != m_end) {
                 const charT* letter = m_position + 1;
                 const escape_syntax_type t = escape_of(*letter);
+                if (t == escape_type_horizontal_space) {
+                    this->add_horizontal_spaces(char_set);
+                    m_position += 2;
+                    break;
+                }
+                // Complements and sequences cannot stand in a set.
+                if (t == escape_type_not_horizontal_space || t == escape_type_line_break)
+                    fail(error_escape, letter - m_base);
                 if (t == escape_type_class || t == escape_type_not_class) {
                     const m_type m = this->m_traits.lookup_classname(letter, letter + 1);
                     if (m != 0) {
@@ -995,6 +1004,30 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return true;
     case escape_type_C:
         return parse_match_any();
+    case escape_type_horizontal_space:
+    case escape_type_not_horizontal_space: {
+        ++m_position;
+        char_set_type char_set;
+        if (t == escape_type_not_horizontal_space)
+            char_set.negate();
+        this->add_horizontal_spaces(char_set);
+        if (nullptr == this->append_set(char_set))
+            fail(error_ctype, offset());
+        return true;
+    }
+    case escape_type_line_break:
+        ++m_position;
+        m_paren_start = this->append_line_break(); // so that a repeat takes the whole break
+        return true;
+    case escape_type_named_char:
+        if (m_position + 1 == m_end || syntax_of(m_position[1]) != syntax_open_brace) {
+            // Alone, \N is any character but a line separator, whatever the dot's options.
+            ++m_position;
+            static_cast<re_dot*>(this->append_state(syntax_element_wild, sizeof(re_dot)))->mask = dot_newline_never;
+            return true;
+        }
+        this->append_literal(unescape_character());
+        return true;
     case escape_type_Q:
         return parse_QE();
     case escape_type_property:
@@ -1052,14 +1085,7 @@ charT basic_regex_parser<charT, traits>::unescape_character()
         if (++m_position == m_end)
             fail(error_escape, offset());
         if (syntax_of(*m_position) == syntax_open_brace) {
-            if (++m_position == m_end)
-                fail(error_badbrace, offset());
-            const int v = this->m_traits.toi(m_position, m_end, 16);
-            if (v < 0 || v > largest_char_value() || m_position == m_end
-                || syntax_of(*m_position) != syntax_close_brace)
-                fail(error_badbrace, offset());
-            ++m_position;
-            return static_cast<charT>(v);
+            return read_braced_code(16);
         } else {
             const charT* end = m_position + std::min<std::ptrdiff_t>(2, m_end - m_position);
             const int v = this->m_traits.toi(m_position, end, 16);
@@ -1067,6 +1093,10 @@ charT basic_regex_parser<charT, traits>::unescape_character()
                 fail(error_escape, offset());
             return static_cast<charT>(v);
         }
+    case escape_type_octal:
+        if (++m_position == m_end || syntax_of(*m_position) != syntax_open_brace)
+            fail(error_escape, offset());
+        return read_braced_code(8);
     case escape_type_decimal: {
         // Octal: a 0 and up to three more octal digits.
         const std::ptrdiff_t start = offset();
@@ -1102,6 +1132,22 @@ charT basic_regex_parser<charT, traits>::unescape_character()
     }
     ++m_position;
     return result;
+}
+
+// The character of \x{...} or \o{...}, read from its opening brace on in radix; leaves the
+// position past the closing brace.
+template <class charT, class traits>
+charT basic_regex_parser<charT, traits>::read_braced_code(int radix)
+{
+    using namespace regex_constants;
+    assert(syntax_of(*m_position) == syntax_open_brace);
+    if (++m_position == m_end)
+        fail(error_badbrace, offset());
+    const int v = this->m_traits.toi(m_position, m_end, radix);
+    if (v < 0 || v > largest_char_value() || m_position == m_end || syntax_of(*m_position) != syntax_close_brace)
+        fail(error_badbrace, offset());
+    ++m_position;
+    return static_cast<charT>(v);
 }
 
 template <class charT, class traits>
