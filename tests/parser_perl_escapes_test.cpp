@@ -3,6 +3,7 @@
 // \H (horizontal white space), \N alone (any character but a line separator) and \o{...}
 // (octal). Matches with every group, narrow and wide, and the errors with their positions.
 #include "compile_support.hpp"
+#include "search_spans.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ using namespace tavix::regex_constants;
 using compile_support::compile_error;
 using compile_support::widen;
 
-typedef std::vector<long> spans; // flattened (start, end) pairs, -1 when unset; empty: no match
+using search_spans::search;
+using search_spans::spans;
 
 struct escape_match_case {
     const char* pattern;
@@ -66,19 +68,6 @@ const escape_match_case escape_match_cases[] = {
 };
 // clang-format on
 
-template <class charT>
-spans search(const std::basic_string<charT>& pattern, syntax_option_type flags, const std::basic_string<charT>& text)
-{
-    const tavix::basic_regex<charT> e(pattern, flags);
-    tavix::match_results<typename std::basic_string<charT>::const_iterator> m;
-    spans got;
-    if (tavix::regex_search(text, m, e))
-        for (std::size_t i = 0; i < m.size(); ++i) {
-            got.push_back(m[i].matched ? static_cast<long>(m.position(i)) : -1);
-            got.push_back(m[i].matched ? static_cast<long>(m.position(i) + m.length(i)) : -1);
-        }
-    return got;
-}
 
 class parser_perl_escapes_test : public ::testing::TestWithParam<escape_match_case> {};
 

@@ -3,6 +3,7 @@
 // program of the independent sub-expression it abbreviates, and must match with every group as
 // the table says, narrow and wide.
 #include "compile_support.hpp"
+#include "search_spans.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ namespace {
 using compile_support::summary;
 using compile_support::widen;
 
-typedef std::vector<long> spans; // flattened (start, end) pairs, -1 when unset; empty: no match
+using search_spans::search;
+using search_spans::spans;
 
 struct possessive_case {
     const char* pattern;
@@ -73,19 +75,6 @@ std::ostream& operator<<(std::ostream& os, const possessive_case& c)
     return os << c.pattern << " on " << c.text;
 }
 
-template <class charT>
-spans search(const std::basic_string<charT>& pattern, const std::basic_string<charT>& text)
-{
-    const tavix::basic_regex<charT> e(pattern);
-    tavix::match_results<typename std::basic_string<charT>::const_iterator> m;
-    spans got;
-    if (tavix::regex_search(text, m, e))
-        for (std::size_t i = 0; i < m.size(); ++i) {
-            got.push_back(m[i].matched ? static_cast<long>(m.position(i)) : -1);
-            got.push_back(m[i].matched ? static_cast<long>(m.position(i) + m.length(i)) : -1);
-        }
-    return got;
-}
 
 class parser_possessive_test : public ::testing::TestWithParam<possessive_case> {};
 
@@ -99,13 +88,13 @@ TEST_P(parser_possessive_test, compiles_to_the_independent_sub_expression)
 TEST_P(parser_possessive_test, narrow_matches_every_group)
 {
     const possessive_case& c = GetParam();
-    EXPECT_EQ(search<char>(c.pattern, c.text), c.expected);
+    EXPECT_EQ(search<char>(c.pattern, tavix::regex_constants::perl, c.text), c.expected);
 }
 
 TEST_P(parser_possessive_test, wide_matches_every_group)
 {
     const possessive_case& c = GetParam();
-    EXPECT_EQ(search<wchar_t>(widen(c.pattern), widen(c.text)), c.expected);
+    EXPECT_EQ(search<wchar_t>(widen(c.pattern), tavix::regex_constants::perl, widen(c.text)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, parser_possessive_test, ::testing::ValuesIn(possessive_cases));
