@@ -26,7 +26,7 @@ const char* const default_syntax_strings[syntax_max] = {
     /* 25 */ "z'", "\n", ",", "a", "f",
     /* 30 */ "n", "r", "t", "v", "x",
     /* 35 */ "c", ":", "=", "e", "h",
-    /* 40 */ "H", "R", "o", "", "",
+    /* 40 */ "H", "R", "o", "g", "",
     /* 45 */ "", "", "E", "Q", "X",
     /* 50 */ "C", "Z", "G", "!", "p",
     /* 55 */ "P", "N",
@@ -103,6 +103,7 @@ constexpr role_tables make_role_tables()
     t.escape[static_cast<int>('c')] = escape_type_ascii_control;
     t.escape[static_cast<int>('e')] = escape_type_e;
     t.escape[static_cast<int>('f')] = escape_type_control_f;
+    t.escape[static_cast<int>('g')] = escape_type_numbered_ref;
     t.escape[static_cast<int>('h')] = escape_type_horizontal_space;
     t.escape[static_cast<int>('n')] = escape_type_control_n;
     t.escape[static_cast<int>('o')] = escape_type_octal;

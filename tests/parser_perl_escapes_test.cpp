@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The escapes pasted from other Perl-style engines: \R (a line break, CR LF as one unit), \h and
-// \H (horizontal white space), \N alone (any character but a line separator) and \o{...}
-// (octal). Matches with every group, narrow and wide, and the errors with their positions.
+// \H (horizontal white space), \N alone (any character but a line separator), \o{...} (octal)
+// and \g (numbered references past 9, and relative ones). Matches with every group, narrow and
+// wide, and the errors with their positions.
 #include "compile_support.hpp"
 #include "search_spans.hpp"
 
@@ -59,6 +60,14 @@ const escape_match_case escape_match_cases[] = {
     {"(?s)\\N+", dot_matches_newline, "ab\ncd", {0, 2}},
     {"\\N{space}\\N", perl, " x", {0, 2}},
     {"(\\N*)\\n(\\N*)", perl, "ab\ncd", {0, 5, 0, 2, 3, 5}},
+    // \g: numbered references, absolute or counted back from the last group opened
+    {"(a)\\g1", perl, "aa", {0, 2, 0, 1}},
+    {"(a)\\g{1}", perl, "aa", {0, 2, 0, 1}},
+    {"(a)(b)\\g{-1}", perl, "abb", {0, 3, 0, 1, 1, 2}},
+    {"(a)(b)\\g-2", perl, "aba", {0, 3, 0, 1, 1, 2}},
+    {"(?i)(a)\\g1", perl, "aA", {0, 2, 0, 1}},
+    {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\g{12}\\g11\\10", perl, "abcdefghijkllka0",
+     {0, 16, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12}}, // \10 is \1 and 0
     // \o{...}: octal, with the range rule of \x{...}
     {"\\o{141}", perl, "bab", {1, 2}},
     {"\\o{0}", perl, std::string("a\0", 2), {1, 2}},
@@ -127,6 +136,16 @@ const escape_error_case escape_error_cases[] = {
     {"[\\H]", error_escape, 2},            // a complement cannot stand in a set
     {"[\\R]", error_escape, 2},            // nor a sequence
     {"\\N{", error_escape, 3},
+    {"\\g", error_backref, 2},
+    {"(a)\\g{", error_backref, 6},
+    {"(a)\\g{}", error_backref, 6},
+    {"(a)\\g0", error_backref, 5},
+    {"(a)\\g{-0}", error_backref, 7},
+    {"(a)\\g2", error_backref, 5},
+    {"(a)\\g{-2}", error_backref, 7},
+    {"(a)\\g{1", error_backref, 7},
+    {"(a\\g1)", error_backref, 4},          // the group has not closed
+    {"(a)\\g{x}", error_backref, 6},
 };
 
 class parser_perl_escapes_error_test : public ::testing::TestWithParam<escape_error_case> {};

@@ -383,7 +383,7 @@ TEST(peer_pcre2_test, possessive_repeats_agree)
 #endif
 }
 
-// \R, \h, \H, \N and \o{...}, alone and in sequences, searched in every subject over {a, space,
+// \R, \h, \H, \N, \o{...} and \g, alone and in sequences, searched in every subject over {a, space,
 // tab, CR, LF} up to four characters. Differences kept on purpose, steered around here:
 // - \R and \N follow this library's line separators (LF, FF and CR; for wide characters also NEL,
 //   LS and PS): PCRE2's \R also takes a vertical tab and a narrow NEL, and its \N refuses only LF.
@@ -395,7 +395,8 @@ TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
 #else
     static const char* const patterns[] = {"\\R",      "\\R\\n",    "a\\R",    "\\R+",    "(\\R)\\R",  "\\R{2}a",
                                            "(?:\\R|a)+", "\\h+",   "\\H+",    "[\\h]a",  "[^\\h]+",  "(\\h)\\H",
-                                           "\\o{141}+", "[\\o{11}a]+", "\\N+",    "(\\N)\\n", "\\N\\h",  "(a\\N*)\\s"};
+                                           "\\o{141}+", "[\\o{11}a]+", "\\N+",    "(\\N)\\n", "\\N\\h",  "(a\\N*)\\s",
+                                           "(a|\\h)\\g1", "(a)(\\R)\\g{-1}\\g{1}", "(\\h+)a\\g-1"};
     static const char alphabet[] = {'a', ' ', '\t', '\r', '\n'};
     std::vector<std::string> subjects{""};
     for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)

@@ -127,6 +127,7 @@ private:
     }
     TAVIX_REGEX_PARSER_LEAF int read_number(int radix);
     TAVIX_REGEX_PARSER_LEAF charT read_braced_code(int radix);
+    TAVIX_REGEX_PARSER_LEAF bool parse_numbered_ref();
 
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
@@ -966,6 +967,8 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
     }
     case escape_type_backref:
         return parse_backref();
+    case escape_type_numbered_ref:
+        return parse_numbered_ref();
     case escape_type_word_assert:
         ++m_position;
         this->append_state(syntax_element_word_boundary);
@@ -1167,6 +1170,37 @@ bool basic_regex_parser<charT, traits>::parse_backref()
         return true;
     }
     fail(error_backref, offset());
+}
+
+// \g followed by a group number, optionally in braces, reaching past group 9 where \10 cannot;
+// a negative number counts back from the last group opened, so -1 is that group.
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_numbered_ref()
+{
+    using namespace regex_constants;
+    if (++m_position == m_end)
+        fail(error_backref, offset());
+    const bool braced = syntax_of(*m_position) == syntax_open_brace;
+    if (braced && ++m_position == m_end)
+        fail(error_backref, offset());
+    const bool relative = *m_position == charT('-');
+    if (relative && ++m_position == m_end)
+        fail(error_backref, offset());
+    const std::ptrdiff_t number_position = offset();
+    int index = this->m_traits.toi(m_position, m_end, 10);
+    if (index <= 0)
+        fail(error_backref, number_position);
+    if (braced) {
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_brace)
+            fail(error_backref, offset());
+        ++m_position;
+    }
+    if (relative)
+        index = int(m_mark_count) + 1 - index;
+    if (!this->group_has_closed(index))
+        fail(error_backref, number_position);
+    this->append_brace(syntax_element_backref, index);
+    return true;
 }
 
 template <class charT, class traits>
