@@ -25,8 +25,8 @@ const char* const default_syntax_strings[syntax_max] = {
     /* 20 */ "<", ">", "", "", "A`",
     /* 25 */ "z'", "\n", ",", "a", "f",
     /* 30 */ "n", "r", "t", "v", "x",
-    /* 35 */ "c", ":", "=", "e", "",
-    /* 40 */ "", "", "", "", "",
+    /* 35 */ "c", ":", "=", "e", "h",
+    /* 40 */ "H", "R", "o", "g", "",
     /* 45 */ "", "", "E", "Q", "X",
     /* 50 */ "C", "Z", "G", "!", "p",
     /* 55 */ "P", "N",
@@ -90,9 +90,11 @@ constexpr role_tables make_role_tables()
     t.escape[static_cast<int>('C')] = escape_type_C;
     t.escape[static_cast<int>('E')] = escape_type_E;
     t.escape[static_cast<int>('G')] = escape_type_G;
+    t.escape[static_cast<int>('H')] = escape_type_not_horizontal_space;
     t.escape[static_cast<int>('N')] = escape_type_named_char;
     t.escape[static_cast<int>('P')] = escape_type_not_property;
     t.escape[static_cast<int>('Q')] = escape_type_Q;
+    t.escape[static_cast<int>('R')] = escape_type_line_break;
     t.escape[static_cast<int>('X')] = escape_type_X;
     t.escape[static_cast<int>('Z')] = escape_type_Z;
     t.escape[static_cast<int>('`')] = escape_type_start_buffer;
@@ -101,7 +103,10 @@ constexpr role_tables make_role_tables()
     t.escape[static_cast<int>('c')] = escape_type_ascii_control;
     t.escape[static_cast<int>('e')] = escape_type_e;
     t.escape[static_cast<int>('f')] = escape_type_control_f;
+    t.escape[static_cast<int>('g')] = escape_type_numbered_ref;
+    t.escape[static_cast<int>('h')] = escape_type_horizontal_space;
     t.escape[static_cast<int>('n')] = escape_type_control_n;
+    t.escape[static_cast<int>('o')] = escape_type_octal;
     t.escape[static_cast<int>('p')] = escape_type_property;
     t.escape[static_cast<int>('r')] = escape_type_control_r;
     t.escape[static_cast<int>('t')] = escape_type_control_t;

@@ -55,6 +55,16 @@ const error_case error_cases[] = {
     {"a|*", perl, error_badrepeat, 3},
     {"{2}", perl, error_badrepeat, 3},
     {"a*?", extended, error_badrepeat, 3}, // no non-greedy repeats in POSIX extended
+    // A possessive repeat cannot repeat again, nor make a non-repeatable thing repeat.
+    {"a*+*", perl, error_badrepeat, 4},
+    {"a++?", perl, error_badrepeat, 4},
+    {"a*?+", perl, error_badrepeat, 4},
+    {"a{2}+{3}", perl, error_badrepeat, 8},
+    {"^*+", perl, error_badrepeat, 3},
+    {"\\b++", perl, error_badrepeat, 4},
+    {"(?i)++", perl, error_badrepeat, 6},
+    {"a*+", extended, error_badrepeat, 3}, // no possessive repeats in POSIX extended
+    {"a* + +", perl | free_spacing, error_badrepeat, 6},
     // Malformed (? constructs.
     {"(?", perl, error_badrepeat, 2},
     {"(?z)", perl, error_badrepeat, 2},
@@ -153,8 +163,6 @@ const error_case error_cases[] = {
     {"\\p{nosuch}", perl, error_ctype, 3},
     {"\\P{}", perl, error_ctype, 3},
     {"\\pq", perl, error_ctype, 2},
-    {"\\N", perl, error_escape, 2},
-    {"\\Nx", perl, error_escape, 2},
     {"\\N{space", perl, error_escape, 8},
     {"\\N{nosuch}", perl, error_collate, 9},
     {"\\N{ch}", perl, error_escape, 5},

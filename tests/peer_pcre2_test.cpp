@@ -273,6 +273,20 @@ std::string escape(const std::string& s)
     return r;
 }
 
+// This library's answer in the peer's form; throws what the search throws (a work bound).
+spans search_here(const tavix::regex& e, const std::string& subject)
+{
+    spans got;
+    const std::string::const_iterator b = subject.begin();
+    tavix::smatch m;
+    if (tavix::regex_search(subject.begin(), subject.end(), m, e))
+        for (std::size_t k = 0; k < m.size(); ++k) {
+            got.push_back(m[k].matched ? static_cast<long>(m[k].first - b) : -1);
+            got.push_back(m[k].matched ? static_cast<long>(m[k].second - b) : -1);
+        }
+    return got;
+}
+
 TEST(peer_pcre2_test, generated_patterns_agree_under_perl_rules)
 {
 #ifndef TAVIX_HAVE_PCRE2
@@ -309,13 +323,7 @@ TEST(peer_pcre2_test, generated_patterns_agree_under_perl_rules)
             }
             spans got;
             try {
-                std::string::const_iterator b = subject.begin();
-                tavix::smatch m;
-                if (tavix::regex_search(subject.begin(), subject.end(), m, e))
-                    for (std::size_t k = 0; k < m.size(); ++k) {
-                        got.push_back(m[k].matched ? static_cast<long>(m[k].first - b) : -1);
-                        got.push_back(m[k].matched ? static_cast<long>(m[k].second - b) : -1);
-                    }
+                got = search_here(e, subject);
             } catch (const std::runtime_error&) {
                 ++gave_up;
                 continue;
@@ -330,6 +338,90 @@ TEST(peer_pcre2_test, generated_patterns_agree_under_perl_rules)
     }
     EXPECT_GT(compared, pattern_count * subjects_per_pattern * 9 / 10);
     EXPECT_LT(gave_up, pattern_count / 10);
+#endif
+}
+
+// Possessive repeats: every repeatable atom under every possessive quantifier, before every
+// follower, searched in every subject over {a, b} up to five characters. Differences kept on
+// purpose, steered around here:
+// - atoms that can match the empty string are not repeated (see the repeat difference above).
+// - a repeat after a possessive or a lazy one (a*+*, a*?+) is refused by both, but the error
+//   offset here is just past the refused quantifier, where PCRE2 points at it.
+TEST(peer_pcre2_test, possessive_repeats_agree)
+{
+#ifndef TAVIX_HAVE_PCRE2
+    GTEST_SKIP() << "PCRE2 not available";
+#else
+    static const char* const atoms[] = {"a", "b", ".", "[ab]", "[^b]", "\\w", "(a)", "(a|ab)", "(?:ab|a)", "(?:(a)b?)",
+                                        "(?:a|b)", "(b|ab|a)"};
+    static const char* const quantifiers[] = {"*+", "++", "?+", "{2}+", "{1,2}+", "{0,}+", "{2,3}+", "{0,1}+"};
+    static const char* const followers[] = {"", "a", "b", "ab", "$", "(b)", "\\b", "(?:a|b)b"};
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 5; ++i)
+        for (char c : {'a', 'b'})
+            subjects.push_back(subjects[i] + c);
+    int compared = 0, failures = 0;
+    for (const char* atom : atoms)
+        for (const char* q : quantifiers)
+            for (const char* follower : followers) {
+                const std::string pattern = std::string(atom) + q + follower;
+                const tavix::regex e(pattern);
+                const pcre2_peer peer(pattern);
+                ASSERT_TRUE(peer.compiled()) << pattern;
+                for (const std::string& subject : subjects) {
+                    spans want;
+                    ASSERT_TRUE(peer.search(subject, e.mark_count(), want)) << pattern;
+                    const spans got = search_here(e, subject);
+                    ++compared;
+                    if (got != want && ++failures <= 20)
+                        ADD_FAILURE() << "«" << pattern << "» on «" << subject << "»: here " << show(got)
+                                      << ", PCRE2 " << show(want);
+                }
+            }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, 0);
+#endif
+}
+
+// \R, \h, \H, \N, \o{...} and \g, alone and in sequences, searched in every subject over {a, space,
+// tab, CR, LF} up to four characters. Differences kept on purpose, steered around here:
+// - \R and \N follow this library's line separators (LF, FF and CR; for wide characters also NEL,
+//   LS and PS): PCRE2's \R also takes a vertical tab and a narrow NEL, and its \N refuses only LF.
+//   Subjects hold no vertical tab, form feed or NEL, and \N is only searched in subjects without CR.
+TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
+{
+#ifndef TAVIX_HAVE_PCRE2
+    GTEST_SKIP() << "PCRE2 not available";
+#else
+    static const char* const patterns[] = {"\\R",      "\\R\\n",    "a\\R",    "\\R+",    "(\\R)\\R",  "\\R{2}a",
+                                           "(?:\\R|a)+", "\\h+",   "\\H+",    "[\\h]a",  "[^\\h]+",  "(\\h)\\H",
+                                           "\\o{141}+", "[\\o{11}a]+", "\\N+",    "(\\N)\\n", "\\N\\h",  "(a\\N*)\\s",
+                                           "(a|\\h)\\g1", "(a)(\\R)\\g{-1}\\g{1}", "(\\h+)a\\g-1"};
+    static const char alphabet[] = {'a', ' ', '\t', '\r', '\n'};
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)
+        for (char c : alphabet)
+            subjects.push_back(subjects[i] + c);
+    int compared = 0, failures = 0;
+    for (const char* pattern : patterns) {
+        const tavix::regex e(pattern);
+        const pcre2_peer peer(pattern);
+        ASSERT_TRUE(peer.compiled()) << pattern;
+        const bool takes_no_cr = std::string(pattern).find("\\N") != std::string::npos;
+        for (const std::string& subject : subjects) {
+            if (takes_no_cr && subject.find('\r') != std::string::npos)
+                continue;
+            spans want;
+            ASSERT_TRUE(peer.search(subject, e.mark_count(), want)) << pattern;
+            const spans got = search_here(e, subject);
+            ++compared;
+            if (got != want && ++failures <= 20)
+                ADD_FAILURE() << "«" << pattern << "» on «" << escape(subject) << "»: here " << show(got) << ", PCRE2 "
+                              << show(want);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, 0);
 #endif
 }
 

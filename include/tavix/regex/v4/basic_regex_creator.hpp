@@ -199,6 +199,20 @@ protected:
     // appends the jump back to it and links the rep past that jump. Everything from offset on
     // moves by the rep's size.
     TAVIX_REGEX_PARSER_LEAF void insert_repeat(std::ptrdiff_t offset, std::size_t min, std::size_t max, bool greedy);
+    // Makes the states from offset to the end the body of an independent sub-expression, as
+    // (?>...) compiles one: inserts its startmark and the jump over its body at offset, then
+    // appends its endmark. Everything from offset on moves by the two states' size. Returns the
+    // endmark's offset.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t wrap_independent(std::ptrdiff_t offset);
+    // Appends a line break, (?>\r\n|[separators]) over this character type's line separators:
+    // CR LF is one unit that never gives back its LF. Returns the offset of its startmark.
+    TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_line_break();
+    // Adds the horizontal white space of this character type to a set.
+    static void add_horizontal_spaces(char_set_type& char_set)
+    {
+        for (unsigned i = 0; i < horizontal_space_count<charT>(); ++i)
+            char_set.add_single(digraph<charT>(static_cast<charT>(horizontal_spaces[i])));
+    }
     // Drops every state appended so far: a failed compile keeps no part of a program.
     void discard_program()
     {
@@ -476,6 +490,38 @@ void basic_regex_creator<charT, traits>::insert_repeat(std::ptrdiff_t offset, st
     jmp->alt.i = offset - getoffset(jmp);
     // The append may have moved the storage: the rep is found again by its offset.
     static_cast<re_repeat*>(getaddress(offset))->alt.i = align_end() - offset;
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::wrap_independent(std::ptrdiff_t offset)
+{
+    // The jump goes in first, so that the startmark inserted before it opens the group.
+    insert_state(offset, syntax_element_jump, sizeof(re_jump));
+    re_brace* open = static_cast<re_brace*>(insert_state(offset, syntax_element_startmark, sizeof(re_brace)));
+    open->index = brace_independent;
+    link_jump_to_end(offset + std::ptrdiff_t(sizeof(re_brace)));
+    return close_group(brace_independent);
+}
+
+template <class charT, class traits>
+std::ptrdiff_t basic_regex_creator<charT, traits>::append_line_break()
+{
+    const std::ptrdiff_t start = align_end();
+    // A literal of its own: append_literal would extend a literal that comes before.
+    re_literal* crlf = static_cast<re_literal*>(append_state(syntax_element_literal, sizeof(re_literal) + 2 * sizeof(charT)));
+    crlf->length = 2;
+    reinterpret_cast<charT*>(crlf + 1)[0] = charT('\r');
+    reinterpret_cast<charT*>(crlf + 1)[1] = charT('\n');
+    const std::ptrdiff_t jump = insert_alternative(start);
+    char_set_type separators;
+    for (unsigned i = 0; i < separator_count<charT>(); ++i)
+        separators.add_single(digraph<charT>(static_cast<charT>(line_separators[i])));
+    const re_syntax_base* set = append_set(separators);
+    assert(set != nullptr);
+    (void)set;
+    link_jump_to_end(jump);
+    wrap_independent(start);
+    return start;
 }
 
 template <class charT, class traits>

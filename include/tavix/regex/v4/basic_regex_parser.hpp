@@ -94,6 +94,13 @@ private:
         return this->m_traits.escape_syntax_type(c);
     }
     std::ptrdiff_t offset() const { return m_position - m_base; }
+    // Free spacing applies to perl syntax with its extensions only.
+    bool free_spacing_on() const
+    {
+        const flag_type mask = regex_constants::syntax_group_mask | regex_constants::no_perl_extensions
+                               | regex_constants::free_spacing;
+        return (this->flags() & mask) == regex_constants::free_spacing;
+    }
     bool perl_extensions() const
     {
         const flag_type f = this->flags();
@@ -119,6 +126,8 @@ private:
         return t == regex_constants::syntax_equal || t == regex_constants::syntax_not;
     }
     TAVIX_REGEX_PARSER_LEAF int read_number(int radix);
+    TAVIX_REGEX_PARSER_LEAF charT read_braced_code(int radix);
+    TAVIX_REGEX_PARSER_LEAF bool parse_numbered_ref();
 
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
@@ -138,13 +147,16 @@ private:
     // case of everything after it, which neither the stored literals nor the start maps can
     // follow.
     std::ptrdiff_t m_option_group_end;
+    // Storage offset of the endmark that closes the last possessive repeat, -1 when there is
+    // none. A possessive repeat cannot repeat again, as a plain repeat cannot.
+    std::ptrdiff_t m_possessive_end;
 };
 
 template <class charT, class traits>
 basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>* data)
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
-      m_condition_point(-1), m_option_group_end(-1)
+      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1)
 {
 }
 
@@ -277,9 +289,8 @@ template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_literal()
 {
     using namespace regex_constants;
-    // Under free spacing (perl syntax with extensions only) unescaped white space is dropped.
-    const flag_type mask = syntax_group_mask | no_perl_extensions | free_spacing;
-    if (((this->flags() & mask) != free_spacing) || !is_space(*m_position))
+    // Under free spacing unescaped white space is dropped.
+    if (!free_spacing_on() || !is_space(*m_position))
         this->append_literal(*m_position);
     ++m_position;
     return true;
@@ -586,15 +597,29 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
 {
     using namespace regex_constants;
     bool greedy = true;
-    if (m_position != m_end && perl_extensions() && syntax_of(*m_position) == syntax_question) {
-        greedy = false;
-        ++m_position;
+    // A trailing + makes the repeat possessive: it keeps what it matched, as (?>X*) does.
+    bool possessive = false;
+    // Free spacing, as elsewhere, lets white space stand between a repeat and its modifier.
+    const charT* after_repeat = m_position;
+    if (free_spacing_on())
+        while (m_position != m_end && is_space(*m_position))
+            ++m_position;
+    if (m_position != m_end && perl_extensions()) {
+        const syntax_type t = syntax_of(*m_position);
+        if (t == syntax_question || t == syntax_plus) {
+            greedy = t != syntax_question;
+            possessive = t == syntax_plus;
+            ++m_position;
+        } else {
+            m_position = after_repeat;
+        }
     }
     if (this->m_last_state == nullptr)
         fail(error_badrepeat, offset());
     std::ptrdiff_t insert_point;
     if (this->m_last_state->type == syntax_element_endmark) {
-        if (this->last_state_offset() == m_option_group_end)
+        const std::ptrdiff_t endmark = this->last_state_offset();
+        if (endmark == m_option_group_end || endmark == m_possessive_end)
             fail(error_badrepeat, offset());
         insert_point = m_paren_start;
     } else if (this->m_last_state->type == syntax_element_literal
@@ -622,6 +647,8 @@ bool basic_regex_parser<charT, traits>::parse_repeat(std::size_t low, std::size_
     this->insert_repeat(insert_point, low, high, greedy);
     if (repeats_opening)
         m_alt_insert_point = this->align_end();
+    if (possessive)
+        m_possessive_end = this->wrap_independent(insert_point);
     return true;
 }
 
@@ -715,6 +742,14 @@ bool basic_regex_parser<charT, traits>::parse_set()
             if (m_position + 1 != m_end) {
                 const charT* letter = m_position + 1;
                 const escape_syntax_type t = escape_of(*letter);
+                if (t == escape_type_horizontal_space) {
+                    this->add_horizontal_spaces(char_set);
+                    m_position += 2;
+                    break;
+                }
+                // Complements and sequences cannot stand in a set.
+                if (t == escape_type_not_horizontal_space || t == escape_type_line_break)
+                    fail(error_escape, letter - m_base);
                 if (t == escape_type_class || t == escape_type_not_class) {
                     const m_type m = this->m_traits.lookup_classname(letter, letter + 1);
                     if (m != 0) {
@@ -932,6 +967,8 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
     }
     case escape_type_backref:
         return parse_backref();
+    case escape_type_numbered_ref:
+        return parse_numbered_ref();
     case escape_type_word_assert:
         ++m_position;
         this->append_state(syntax_element_word_boundary);
@@ -970,6 +1007,30 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return true;
     case escape_type_C:
         return parse_match_any();
+    case escape_type_horizontal_space:
+    case escape_type_not_horizontal_space: {
+        ++m_position;
+        char_set_type char_set;
+        if (t == escape_type_not_horizontal_space)
+            char_set.negate();
+        this->add_horizontal_spaces(char_set);
+        if (nullptr == this->append_set(char_set))
+            fail(error_ctype, offset());
+        return true;
+    }
+    case escape_type_line_break:
+        ++m_position;
+        m_paren_start = this->append_line_break(); // so that a repeat takes the whole break
+        return true;
+    case escape_type_named_char:
+        if (m_position + 1 == m_end || syntax_of(m_position[1]) != syntax_open_brace) {
+            // Alone, \N is any character but a line separator, whatever the dot's options.
+            ++m_position;
+            static_cast<re_dot*>(this->append_state(syntax_element_wild, sizeof(re_dot)))->mask = dot_newline_never;
+            return true;
+        }
+        this->append_literal(unescape_character());
+        return true;
     case escape_type_Q:
         return parse_QE();
     case escape_type_property:
@@ -1027,14 +1088,7 @@ charT basic_regex_parser<charT, traits>::unescape_character()
         if (++m_position == m_end)
             fail(error_escape, offset());
         if (syntax_of(*m_position) == syntax_open_brace) {
-            if (++m_position == m_end)
-                fail(error_badbrace, offset());
-            const int v = this->m_traits.toi(m_position, m_end, 16);
-            if (v < 0 || v > largest_char_value() || m_position == m_end
-                || syntax_of(*m_position) != syntax_close_brace)
-                fail(error_badbrace, offset());
-            ++m_position;
-            return static_cast<charT>(v);
+            return read_braced_code(16);
         } else {
             const charT* end = m_position + std::min<std::ptrdiff_t>(2, m_end - m_position);
             const int v = this->m_traits.toi(m_position, end, 16);
@@ -1042,6 +1096,10 @@ charT basic_regex_parser<charT, traits>::unescape_character()
                 fail(error_escape, offset());
             return static_cast<charT>(v);
         }
+    case escape_type_octal:
+        if (++m_position == m_end || syntax_of(*m_position) != syntax_open_brace)
+            fail(error_escape, offset());
+        return read_braced_code(8);
     case escape_type_decimal: {
         // Octal: a 0 and up to three more octal digits.
         const std::ptrdiff_t start = offset();
@@ -1079,6 +1137,22 @@ charT basic_regex_parser<charT, traits>::unescape_character()
     return result;
 }
 
+// The character of \x{...} or \o{...}, read from its opening brace on in radix; leaves the
+// position past the closing brace.
+template <class charT, class traits>
+charT basic_regex_parser<charT, traits>::read_braced_code(int radix)
+{
+    using namespace regex_constants;
+    assert(syntax_of(*m_position) == syntax_open_brace);
+    if (++m_position == m_end)
+        fail(error_badbrace, offset());
+    const int v = this->m_traits.toi(m_position, m_end, radix);
+    if (v < 0 || v > largest_char_value() || m_position == m_end || syntax_of(*m_position) != syntax_close_brace)
+        fail(error_badbrace, offset());
+    ++m_position;
+    return static_cast<charT>(v);
+}
+
 template <class charT, class traits>
 bool basic_regex_parser<charT, traits>::parse_backref()
 {
@@ -1096,6 +1170,37 @@ bool basic_regex_parser<charT, traits>::parse_backref()
         return true;
     }
     fail(error_backref, offset());
+}
+
+// \g followed by a group number, optionally in braces, reaching past group 9 where \10 cannot;
+// a negative number counts back from the last group opened, so -1 is that group.
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_numbered_ref()
+{
+    using namespace regex_constants;
+    if (++m_position == m_end)
+        fail(error_backref, offset());
+    const bool braced = syntax_of(*m_position) == syntax_open_brace;
+    if (braced && ++m_position == m_end)
+        fail(error_backref, offset());
+    const bool relative = *m_position == charT('-');
+    if (relative && ++m_position == m_end)
+        fail(error_backref, offset());
+    const std::ptrdiff_t number_position = offset();
+    int index = this->m_traits.toi(m_position, m_end, 10);
+    if (index <= 0)
+        fail(error_backref, number_position);
+    if (braced) {
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_brace)
+            fail(error_backref, offset());
+        ++m_position;
+    }
+    if (relative)
+        index = int(m_mark_count) + 1 - index;
+    if (!this->group_has_closed(index))
+        fail(error_backref, number_position);
+    this->append_brace(syntax_element_backref, index);
+    return true;
 }
 
 template <class charT, class traits>

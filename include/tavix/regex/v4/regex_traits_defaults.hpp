@@ -156,6 +156,21 @@ constexpr bool is_separator_of(charT c)
 inline bool is_separator(char c) { return is_separator_of(c); }
 inline bool is_separator(wchar_t c) { return is_separator_of(c); }
 
+// Horizontal white space, the set of \h: tab, space and no-break space for every character type,
+// and for wide characters also the other Unicode space separators. The narrow ones come first.
+constexpr std::uint32_t horizontal_spaces[] = {0x09,   0x20,   0xA0,   0x1680, 0x180E, 0x2000, 0x2001,
+                                               0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                               0x2009, 0x200A, 0x202F, 0x205F, 0x3000};
+constexpr unsigned narrow_horizontal_space_count = 3;
+
+// How many of horizontal_spaces are characters of charT.
+template <class charT>
+constexpr unsigned horizontal_space_count()
+{
+    return sizeof(charT) == 1 ? narrow_horizontal_space_count
+                              : sizeof(horizontal_spaces) / sizeof(horizontal_spaces[0]);
+}
+
 // Characters beyond the 8-bit range: the "unicode" class.
 inline bool is_extended(char) { return false; }
 inline bool is_extended(wchar_t c) { return c >= 256; }

@@ -59,7 +59,12 @@ constexpr escape_syntax_type escape_type_control_v = 33;      // v
 constexpr escape_syntax_type escape_type_hex = 34;            // x
 constexpr escape_syntax_type escape_type_ascii_control = 35;  // c
 constexpr escape_syntax_type escape_type_e = 38;              // e
-// 39 to 46 are unassigned.
+constexpr escape_syntax_type escape_type_horizontal_space = 39;     // h
+constexpr escape_syntax_type escape_type_not_horizontal_space = 40; // H
+constexpr escape_syntax_type escape_type_line_break = 41;           // R
+constexpr escape_syntax_type escape_type_octal = 42;                // o
+constexpr escape_syntax_type escape_type_numbered_ref = 43;         // g
+// 44 to 46 are unassigned.
 constexpr escape_syntax_type escape_type_E = 47;              // E
 constexpr escape_syntax_type escape_type_Q = 48;              // Q
 constexpr escape_syntax_type escape_type_X = 49;              // X
