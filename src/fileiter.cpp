@@ -154,6 +154,7 @@ bool is_page_slot(const mapfile::pointer* node, const mapfile::pointer* first, c
 {
     assert(node >= first);
     assert(node <= last);
+    (void)first; // read by the assertion only
     return node != last;
 }
 

@@ -35,6 +35,13 @@
 // tests. It declares and compiles the testing_only_* functions and the block cache's global, which
 // let tests observe and replace internals; an installed library has none of them.
 
+// TAVIX_REGEX_VECTOR_SCANS is set where the compiler targets SSE2 (every x86-64): the start-byte
+// and literal scans then compare 16 bytes at a time. TAVIX_REGEX_NO_SIMD (CMake option
+// TAVIX_REGEX_SIMD=OFF) leaves only the portable loops.
+#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
+#define TAVIX_REGEX_VECTOR_SCANS 1
+#endif
+
 // Bytes in one block of the matcher's backtrack stack. Saved-state records are pushed into
 // blocks of this size; a search takes its first block from the process-wide block cache and
 // grows by whole blocks. Must be large enough for the biggest saved-state record.

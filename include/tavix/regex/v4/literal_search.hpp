@@ -7,13 +7,11 @@
 
 #include <cstddef>
 
-// TAVIX_REGEX_NO_SIMD (CMake: TAVIX_REGEX_SIMD=OFF) leaves only the portable loops.
-#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
-#include <emmintrin.h>
-#define TAVIX_REGEX_SSE2_LITERALS 1
-#endif
-
 #include <tavix/regex/config.hpp>
+
+#ifdef TAVIX_REGEX_VECTOR_SCANS
+#include <emmintrin.h>
+#endif
 
 namespace tavix {
 namespace re_detail {
@@ -130,7 +128,7 @@ const char* scan_icase_literal(const char* first, const char* last, const icase_
     const unsigned char a0 = pf.bytes[0][0], a1 = pf.bytes[0][1];
     const unsigned char b0 = pf.bytes[1][0], b1 = pf.bytes[1][1];
     const char* p = first;
-#ifdef TAVIX_REGEX_SSE2_LITERALS
+#ifdef TAVIX_REGEX_VECTOR_SCANS
     const __m128i va0 = _mm_set1_epi8(static_cast<char>(a0)), va1 = _mm_set1_epi8(static_cast<char>(a1));
     const __m128i vb0 = _mm_set1_epi8(static_cast<char>(b0)), vb1 = _mm_set1_epi8(static_cast<char>(b1));
     // Sixteen candidates at a time: p + 15 < end, so the last byte loaded, p + o1 + 15, is

@@ -15,11 +15,11 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
-#include <emmintrin.h>
-#endif
 
 #include <tavix/regex/config.hpp>
+#ifdef TAVIX_REGEX_VECTOR_SCANS
+#include <emmintrin.h>
+#endif
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
@@ -65,7 +65,7 @@ inline const char* scan_bytes(const char* p, const char* e, const unsigned char*
         return hit ? static_cast<const char*>(hit) : e;
     }
     const unsigned char b0 = b[0], b1 = b[1], b2 = b[n - 1];
-#if defined(__SSE2__) && !defined(TAVIX_REGEX_NO_SIMD)
+#ifdef TAVIX_REGEX_VECTOR_SCANS
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(b0));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(b1));
     const __m128i v2 = _mm_set1_epi8(static_cast<char>(b2));
