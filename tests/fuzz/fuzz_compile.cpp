@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Plain ASCII means the same thing to both character types in the classic locale, except
     // that only wide characters can hold escapes for code points above 255, so where such an
     // escape may occur the two may fail at different places.
-    bool wide_escape = pattern.find("x{") != std::string::npos;
+    bool wide_escape = pattern.find("x{") != std::string::npos || pattern.find("o{") != std::string::npos;
     for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
         if (pattern[i] == '\\' && pattern[i + 1] >= '0' && pattern[i + 1] <= '9')
             wide_escape = true; // an octal escape may exceed 255
