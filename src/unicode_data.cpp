@@ -57,6 +57,12 @@ char32_t simple_upper(char32_t c) noexcept { return shifted(c, case_of(c).upper)
 char32_t simple_lower(char32_t c) noexcept { return shifted(c, case_of(c).lower); }
 char32_t simple_title(char32_t c) noexcept { return shifted(c, case_of(c).title); }
 
+code_point_info info_of(char32_t c) noexcept
+{
+    const tables::record& r = record_of(c);
+    return {static_cast<category>(r.category), r.script, r.flags};
+}
+
 bool has_binary_property(char32_t c, binary_property p) noexcept
 {
     return (record_of(c).flags & static_cast<std::uint8_t>(p)) != 0;

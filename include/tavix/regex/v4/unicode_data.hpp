@@ -82,6 +82,14 @@ TAVIX_REGEX_DECL char32_t simple_upper(char32_t c) noexcept; // UnicodeData simp
 TAVIX_REGEX_DECL char32_t simple_lower(char32_t c) noexcept;
 TAVIX_REGEX_DECL char32_t simple_title(char32_t c) noexcept;
 
+// Category, script and binary_property bits of a code point from one table walk.
+struct code_point_info {
+    category general_category;
+    std::uint16_t script;
+    std::uint8_t flags;
+};
+TAVIX_REGEX_DECL code_point_info info_of(char32_t c) noexcept;
+
 TAVIX_REGEX_DECL bool has_binary_property(char32_t c, binary_property p) noexcept;
 TAVIX_REGEX_DECL bool is_white_space(char32_t c) noexcept;
 TAVIX_REGEX_DECL bool is_alphabetic(char32_t c) noexcept;
