@@ -76,6 +76,17 @@ const match_case match_cases[] = {
     {L"\\p{Cyrillic}+", perl, L"Hello Мир", {6, 9}},
     {L"\\p{Deseret}+", perl, L"a\U00010400\U00010428", {1, 3}},
     {L"\\p{Common}+", perl, L"ab12!c", {2, 5}},
+    {L"\\p{Greek}+", perl, L"a\u03B1\u0342b", {1, 3}},             // perispomeni: Inherited, used with Greek
+    {L"\\p{sc=Greek}+", perl, L"a\u03B1\u0342b", {1, 2}},
+    {L"\\p{Arabic}", perl, L"a\u060C", {1, 2}},
+    {L"\\p{Common}", perl, L"\u060C", {}},
+    {L"\\p{sc=Common}", perl, L"\u060C", {0, 1}},
+    {L"\\P{Arabic}", perl, L"\u060Cx", {1, 2}},
+    {L"\\P{Syriac}", perl, L"\u060Cx", {1, 2}},                    // in both sets: the complement of neither
+    {L"[\\P{Arabic}\\P{Syriac}]", perl, L"\u060Cx", {1, 2}},
+    {L"[\\P{Arabic}\\P{Greek}]", perl, L"\u060C", {0, 1}},
+    {L"[\\p{^Arabic}\\p{sc=Common}]", perl, L"\u0627\u060C", {1, 2}},
+    {L"\\p{gc=Lu}", perl, L"aB", {1, 2}},
     {L"\\p{Inherited}", perl, L"e\u0301", {1, 2}},
     {L"\\p{Any}+", perl, L"\U0010FFFFa", {0, 2}},
     // negations: \P, \p{^..}, both, and in sets

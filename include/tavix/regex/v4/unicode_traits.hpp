@@ -21,16 +21,17 @@ namespace tavix {
 namespace re_detail {
 
 // A set of class bits, too many for an integer: 30 general categories, the named classes below
-// (each with a complement bit) and one bit per script. A set's classes are the union of its
+// (each with a complement bit), and per script one bit for the script, one for its extensions
+// and one for the complement of its extensions. A set's classes are the union of its
 // masks, so only union, intersection and the empty test are needed. Trivially copyable: it is
 // stored inside compiled programs. The integer constructor sets low bits (0 is the empty mask).
 class unicode_class_mask {
 public:
-    static constexpr unsigned word_count = 4;
+    static constexpr unsigned word_count = 10;
     static constexpr unsigned bit_count = 64 * word_count;
 
-    constexpr unicode_class_mask() noexcept : m_words{0, 0, 0, 0} {}
-    constexpr unicode_class_mask(std::uint64_t low) noexcept : m_words{low, 0, 0, 0} {}
+    constexpr unicode_class_mask() noexcept : m_words{} {}
+    constexpr unicode_class_mask(std::uint64_t low) noexcept : m_words{low} {}
 
     static constexpr unicode_class_mask bit(unsigned n) noexcept
     {
@@ -44,6 +45,15 @@ public:
         return n < bit_count && ((m_words[n / 64] >> (n % 64)) & 1u) != 0;
     }
     constexpr std::uint64_t word(unsigned i) const noexcept { return m_words[i]; }
+    // Whether any bit of [first, first + count) is set; both multiples of 64.
+    constexpr bool any_in(unsigned first, unsigned count) const noexcept
+    {
+        for (unsigned i = first / 64; i < (first + count) / 64; ++i) {
+            if (m_words[i])
+                return true;
+        }
+        return false;
+    }
 
     constexpr unicode_class_mask& operator|=(const unicode_class_mask& o) noexcept
     {
@@ -111,8 +121,13 @@ struct unicode_class_bits {
     };
     static_assert(named_base + 2 * named_count <= 64, "the named classes fill the first word");
 
-    // Scripts: bit script_base + script index.
+    // Scripts: bit script_base + index for the script, extensions_base + index for its
+    // extensions, not_extensions_base + index for the complement of those.
+    static constexpr unsigned script_room = 192;
     static constexpr unsigned script_base = 64;
+    static constexpr unsigned extensions_base = script_base + script_room;
+    static constexpr unsigned not_extensions_base = extensions_base + script_room;
+    static_assert(not_extensions_base + script_room <= unicode_class_mask::bit_count, "the scripts fit the mask");
 
     static constexpr unicode_class_mask category(unicode::category c) noexcept
     {
@@ -125,6 +140,10 @@ struct unicode_class_bits {
     static constexpr unicode_class_mask script(unsigned s) noexcept
     {
         return unicode_class_mask::bit(script_base + s);
+    }
+    static constexpr unicode_class_mask script_extensions(unsigned s, bool complement = false) noexcept
+    {
+        return unicode_class_mask::bit((complement ? not_extensions_base : extensions_base) + s);
     }
 };
 
