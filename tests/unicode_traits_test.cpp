@@ -213,6 +213,8 @@ const error_case error_cases[] = {
     {L"\\p", error_escape, 2},
     {L"[\\p]", error_ctype, 3},                                   // the name is "]"
     {L"[[:Nope:]]", error_ctype, 3},
+    {L"\\x{110000}", error_badbrace, 9},                            // past the last code point
+    {L"[a-\\x{7FFFFFFF}]", error_badbrace, 14},
 };
 // clang-format on
 

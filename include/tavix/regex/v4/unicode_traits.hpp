@@ -180,6 +180,9 @@ public:
     struct locale_type {};
     typedef re_detail::unicode_class_mask char_class_type;
 
+    // \x{...}, \o{...} and octal escapes stop at the last code point.
+    static constexpr long largest_code = unicode::max_code_point;
+
     static size_type length(const char_type* p) { return std::char_traits<charT>::length(p); }
 
     // Roles of the built-in syntax; a code past the Latin-1 range has none.
@@ -194,11 +197,17 @@ public:
 
     // Case-insensitive matching compares simple case folds.
     charT translate(charT c) const { return c; }
-    charT translate_nocase(charT c) const { return map(c, &unicode::simple_fold); }
+    charT translate_nocase(charT c) const
+    {
+        return ascii(c) ? ascii_lower(c) : map(c, &unicode::simple_fold);
+    }
     charT translate(charT c, bool icase) const { return icase ? translate_nocase(c) : c; }
     // For the format escapes \l \L \u \U: simple mappings by code point.
-    charT tolower(charT c) const { return map(c, &unicode::simple_lower); }
-    charT toupper(charT c) const { return map(c, &unicode::simple_upper); }
+    charT tolower(charT c) const { return ascii(c) ? ascii_lower(c) : map(c, &unicode::simple_lower); }
+    charT toupper(charT c) const
+    {
+        return ascii(c) ? (c >= charT('a') && c <= charT('z') ? charT(c - 'a' + 'A') : c) : map(c, &unicode::simple_upper);
+    }
 
     // Code-point order: a sort key is the text itself, without the trailing zeros that a key
     // may not hold.
@@ -263,6 +272,10 @@ public:
     locale_type getloc() const { return locale_type(); }
 
 private:
+    // The ASCII letters map among themselves and nothing else maps into them except through
+    // the tables (KELVIN SIGN folds to k), so ASCII needs no table.
+    static bool ascii(charT c) { return static_cast<std::uint32_t>(c) < 0x80; }
+    static charT ascii_lower(charT c) { return c >= charT('A') && c <= charT('Z') ? charT(c - 'A' + 'a') : c; }
     // Values that are not code points (past U+10FFFF, or negative in a signed wchar_t) map to
     // themselves.
     static charT map(charT c, char32_t (*f)(char32_t) noexcept)
