@@ -6,6 +6,7 @@
 #include "prefilter_switch.hpp"
 
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/program_dump.hpp>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,9 @@ TEST(unicode_traits_test, class_names_and_cases)
     EXPECT_EQ(t.translate(static_cast<wchar_t>(-1), true), static_cast<wchar_t>(-1));
     EXPECT_FALSE(t.isctype(static_cast<wchar_t>(-1), cls(L"w")));
     EXPECT_TRUE(t.isctype(static_cast<wchar_t>(-1), cls(L"unicode")));
+    // The program dump prints a wide mask: \d is the bit of Nd, category 9.
+    const std::string dump = tavix::re_detail::dump_program(uregex(L"[\\d]").get_data());
+    EXPECT_NE(dump.find("classes=0x200 "), std::string::npos) << dump; // Nd is category bit 9
     // Equivalence classes are by fold.
     EXPECT_EQ(search(L"[[=σ=]]+", perl, L"xΣςσy"), (spans{1, 4}));
 }
