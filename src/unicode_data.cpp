@@ -83,6 +83,12 @@ code_point_info info_of(char32_t c) noexcept
     return {static_cast<category>(r.category), r.script, r.flags};
 }
 
+const char32_t* folding_code_points(std::size_t& count) noexcept
+{
+    count = tables::folding_count;
+    return tables::folding;
+}
+
 bool has_binary_property(char32_t c, binary_property p) noexcept
 {
     return (record_of(c).flags & static_cast<std::uint8_t>(p)) != 0;

@@ -46,6 +46,9 @@ extern const case_entry case_entries[182];
 // Set i holds extension_scripts[extension_offsets[i]] up to extension_offsets[i + 1].
 extern const std::uint16_t extension_offsets[219];
 extern const std::uint8_t extension_scripts[411];
+// Ascending: every code point whose simple fold is another code point.
+constexpr unsigned folding_count = 1454;
+extern const char32_t folding[1454];
 constexpr std::uint16_t script_count = 165;
 extern const char* const script_names[165];
 constexpr unsigned property_name_count = 421;

@@ -121,6 +121,12 @@ const match_case match_cases[] = {
     {L"(?i)\u01C5+", perl, L"\u01C4\u01C5\u01C6", {0, 3}},
     {L"(?i)\U00010400", perl, L"a\U00010428", {1, 2}},
     {L"(?i)[\U00010400-\U00010401]+", perl, L"a\U00010428\U00010429", {1, 3}},
+    {L"(?i)[\\x{100}-\\x{17F}]+", perl, L"-sĀā-", {1, 4}},          // ranges by case closure: ſ brings s
+    {L"(?i)[\\x{212A}-\\x{212B}]+", perl, L"-kKåÅ-", {1, 5}},        // KELVIN and ANGSTROM SIGN
+    {L"(?i)[a-z]", perl, L"\u212A", {0, 1}},
+    {L"(?i)[Σ-Ω]+", perl, L"-σςω-", {1, 4}},
+    {L"(?i)[^\\x{100}-\\x{17F}]", perl, L"ſs\u0100x", {3, 4}},
+    {L"[\\x{100}-\\x{17F}]", perl, L"s\u017F", {1, 2}},             // no closure without icase
     {L"(?i)i", perl, L"\u0130\u0131I", {2, 3}},                  // no Turkish folding
     {L"(?i)\u00DF", perl, L"ss\u1E9E", {2, 3}},                  // simple folding: ß is no "ss"
     {L"(?i)μ", perl, L"\u00B5", {0, 1}},                         // micro sign folds to mu

@@ -85,6 +85,10 @@ TAVIX_REGEX_DECL char32_t simple_fold(char32_t c) noexcept;  // CaseFolding stat
 TAVIX_REGEX_DECL char32_t simple_upper(char32_t c) noexcept; // UnicodeData simple mappings
 TAVIX_REGEX_DECL char32_t simple_lower(char32_t c) noexcept;
 TAVIX_REGEX_DECL char32_t simple_title(char32_t c) noexcept;
+// The code points whose simple fold is another code point, ascending; count receives their
+// number. For the case closure of a range: every code point folds to itself or to the fold of
+// one of these.
+TAVIX_REGEX_DECL const char32_t* folding_code_points(std::size_t& count) noexcept;
 
 // Category, script and binary_property bits of a code point from one table walk.
 struct code_point_info {

@@ -6,6 +6,7 @@
 #ifndef TAVIX_REGEX_V4_UNICODE_TRAITS_HPP
 #define TAVIX_REGEX_V4_UNICODE_TRAITS_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -254,6 +255,18 @@ public:
     bool isctype(charT c, const char_class_type& mask) const
     {
         return re_detail::unicode_traits_data::isctype(static_cast<char32_t>(c), mask);
+    }
+    // Under icase a range stands for its case closure: its own code points (the text's folds
+    // that lie in it) and f(fold(x)) for every x in [first, last] that folds elsewhere.
+    template <class F>
+    void for_each_fold_in(charT first, charT last, F f) const
+    {
+        std::size_t count = 0;
+        const char32_t* p = unicode::folding_code_points(count);
+        const char32_t* end = p + count;
+        const std::uint32_t lo = static_cast<std::uint32_t>(first), hi = static_cast<std::uint32_t>(last);
+        for (p = std::lower_bound(p, end, static_cast<char32_t>(lo)); p != end && *p <= hi; ++p)
+            f(static_cast<charT>(unicode::simple_fold(*p)));
     }
     // \X: a mark that extends the grapheme before it.
     bool is_combining(charT c) const { return unicode::is_grapheme_extend(static_cast<char32_t>(c)); }
