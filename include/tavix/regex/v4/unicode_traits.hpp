@@ -167,12 +167,12 @@ struct TAVIX_REGEX_DECL unicode_traits_data : unicode_class_bits {
 
 } // namespace re_detail
 
-// charT is a 32-bit wchar_t (or char32_t) holding code points. Expressions:
-// basic_regex<wchar_t, unicode_regex_traits<wchar_t>>.
+// charT is wchar_t of 32 bits, each character a code point (the engine is built for char and
+// wchar_t only). Expressions: basic_regex<wchar_t, unicode_regex_traits<wchar_t>>.
 template <class charT>
 class unicode_regex_traits {
-    static_assert(sizeof(charT) == 4 && (std::is_same<charT, wchar_t>::value || std::is_same<charT, char32_t>::value),
-                  "unicode_regex_traits needs a 32-bit character type holding code points");
+    static_assert(std::is_same<charT, wchar_t>::value && sizeof(wchar_t) == 4,
+                  "unicode_regex_traits needs a 32-bit wchar_t holding code points");
 
 public:
     typedef charT char_type;
