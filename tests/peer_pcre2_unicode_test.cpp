@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // unicode_regex_traits against PCRE2 in UTF mode: the class of every \p{..} name both know (general
 // categories, groups, scripts, binary properties), and caseless equality of a code point with its
-// simple case mappings, over all code points below U+3400 and a stride above. Known differences,
+// simple case mappings, over all code points below U+3400 and a stride above, and the first match
+// of generated expressions over an alphabet of troublesome code points. Known differences,
 // not compared here:
 // - \w, \s and the POSIX classes: PCRE2 builds them from categories (its \w is L, N and the
 //   underscore, without marks and Join_Control), here they follow the Unicode properties.
@@ -170,6 +171,151 @@ TEST(peer_pcre2_unicode_test, caseless_equality_agrees)
             const bool here = t.translate(static_cast<wchar_t>(m), true) == t.translate(static_cast<wchar_t>(c), true);
             ASSERT_EQ(here, p.matches(m)) << hex << " against U+" << std::hex << m;
         }
+    }
+}
+
+// Generated expressions over an alphabet of code points that trip engines up (case triples,
+// title case, 4-byte characters, marks, a character with script extensions): literals, the dot,
+// properties and sets of them with ranges, repeats, with and without (?i). Both engines follow
+// Perl's rules, so the first match must be the same. Excluded as known differences: \w \s \d and
+// the POSIX classes (see above), Common and Inherited, and the case classes (Lu, Ll, Lt) under
+// (?i), which PCRE2 leaves case-sensitive.
+const char32_t alphabet[] = {U'a', U'A', U'k', U'K', 0x212A, U's', U'S', 0x017F, 0x03C3, 0x03A3, 0x03C2,
+                             0x01C4, 0x01C5, 0x01C6, 0x00DF, 0x1E9E, 0x00E9, 0x0301, 0x4E2D, U'1',
+                             0x0663, U' ', 0x3000, 0x10400, 0x10428, 0x1F600, 0x060C, U'!', 0x0100, 0x0101};
+const char* const generated_properties[] = {"L", "N", "Nd", "P", "S", "So", "M", "Mn", "Zs", "Lo", "Greek",
+                                            "Han", "Latin", "Cyrillic", "Arabic", "Syriac", "Deseret", "Any"};
+
+class pattern_maker {
+public:
+    explicit pattern_maker(unsigned seed) : m_state(seed) {}
+
+    // The same expression for both engines: code points as \x{...}.
+    std::string next(bool& icase)
+    {
+        icase = pick(3) == 0;
+        std::string p = icase ? "(?i)" : "";
+        const unsigned atoms = 1 + pick(3);
+        for (unsigned i = 0; i < atoms; ++i) {
+            switch (pick(5)) {
+            case 0:
+                p += ".";
+                break;
+            case 1:
+                p += property();
+                break;
+            case 2:
+            case 3:
+                p += set();
+                break;
+            default:
+                p += code(letter());
+                break;
+            }
+            const unsigned r = pick(6);
+            p += r == 0 ? "+" : r == 1 ? "?" : r == 2 ? "*" : "";
+        }
+        return p;
+    }
+    std::u32string text()
+    {
+        std::u32string t;
+        for (unsigned n = pick(7); n > 0; --n)
+            t += letter();
+        return t;
+    }
+
+private:
+    unsigned pick(unsigned n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 8) % n;
+    }
+    char32_t letter() { return alphabet[pick(sizeof alphabet / sizeof alphabet[0])]; }
+    static std::string code(char32_t c)
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\\x{%lx}", static_cast<unsigned long>(c));
+        return buf;
+    }
+    std::string property()
+    {
+        const char* name = generated_properties[pick(sizeof generated_properties / sizeof generated_properties[0])];
+        return std::string(pick(3) == 0 ? "\\P{" : "\\p{") + name + "}";
+    }
+    std::string set()
+    {
+        std::string s = pick(3) == 0 ? "[^" : "[";
+        for (unsigned n = 1 + pick(3); n > 0; --n) {
+            const unsigned k = pick(3);
+            if (k == 0) {
+                s += property();
+            } else if (k == 1) {
+                char32_t lo = letter(), hi = letter();
+                if (lo > hi)
+                    std::swap(lo, hi);
+                s += code(lo) + "-" + code(hi);
+            } else {
+                s += code(letter());
+            }
+        }
+        return s + "]";
+    }
+
+    unsigned m_state;
+};
+
+TEST(peer_pcre2_unicode_test, generated_expressions_agree)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int patterns = 400;
+#else
+    const int patterns = 1500;
+#endif
+    pattern_maker make(20261221u);
+    typedef tavix::basic_regex<wchar_t, traits_type> uregex;
+    for (int i = 0; i < patterns; ++i) {
+        bool icase = false;
+        const std::string pattern = make.next(icase);
+        const std::wstring wide_pattern(pattern.begin(), pattern.end());
+        const uregex here(wide_pattern);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        // As in the other peer tests, without the auto-possessive and start-of-match
+        // optimisations, which the packaged version gets wrong for some properties (it finds no
+        // match for \P{Greek}*\P{Cyrillic} in "S").
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
+                                         PCRE2_UTF | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE, &error,
+                                         &offset, nullptr);
+        ASSERT_NE(code, nullptr) << pattern;
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+        for (int j = 0; j < 6; ++j) {
+            const std::u32string text = make.text();
+            std::wstring wide_text(text.begin(), text.end());
+            std::string bytes;
+            std::vector<long> code_point_at; // code point index of each byte offset
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                code_point_at.resize(bytes.size() + 1, static_cast<long>(k));
+                bytes += utf8(text[k]);
+            }
+            code_point_at.resize(bytes.size() + 1, static_cast<long>(text.size()));
+            long peer_start = -1, peer_end = -1;
+            if (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(), 0, 0, data, nullptr) >= 0) {
+                const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+                peer_start = code_point_at[ov[0]];
+                peer_end = code_point_at[ov[1]];
+            }
+            tavix::match_results<std::wstring::const_iterator> m;
+            long start = -1, end = -1;
+            if (tavix::regex_search(wide_text, m, here)) {
+                start = static_cast<long>(m.position(0));
+                end = start + static_cast<long>(m.length(0));
+            }
+            ASSERT_EQ(start, peer_start) << pattern << " on text " << j;
+            ASSERT_EQ(end, peer_end) << pattern << " on text " << j;
+        }
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
     }
 }
 
