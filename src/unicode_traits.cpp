@@ -235,14 +235,15 @@ bool unicode_traits_data::isctype(char32_t c, const unicode_class_mask& mask) no
                 return true;
         }
         // Some complemented script is not among this code point's.
-        for (unsigned s = 0; not_extensions && s < bits::script_room; ++s) {
-            if (!mask.test(bits::not_extensions_base + s))
-                continue;
-            bool listed = false;
-            for (std::size_t i = 0; i < count && !listed; ++i)
-                listed = scripts[i] == s;
-            if (!listed)
-                return true;
+        for (unsigned w = 0; not_extensions && w < bits::script_room / 64; ++w) {
+            for (std::uint64_t set = mask.word(bits::not_extensions_base / 64 + w); set != 0; set &= set - 1) {
+                const unsigned s = 64 * w + static_cast<unsigned>(__builtin_ctzll(set));
+                bool listed = false;
+                for (std::size_t i = 0; i < count && !listed; ++i)
+                    listed = scripts[i] == s;
+                if (!listed)
+                    return true;
+            }
         }
     }
     return false;

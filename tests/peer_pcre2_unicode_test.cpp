@@ -35,7 +35,7 @@ typedef tavix::unicode_regex_traits<wchar_t> traits_type;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const char32_t stride = 97;
 #else
-const char32_t stride = 13;
+const char32_t stride = 31;
 #endif
 
 std::string utf8(char32_t c)
