@@ -5,6 +5,8 @@
 // must agree.
 #include <tavix/regex.hpp>
 
+#include "span_groups_compare.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -299,6 +301,11 @@ outcome run(const basic_regex<charT>& e, It text, const row& r)
                                                  : regex_search(first, last, m, e, r.flags);
     if (!o.found)
         return o;
+    // The group finder, given the span the backtracker found, picks the same groups.
+    if (r.entry == 's' || r.entry == 'm') {
+        const auto same = span_groups_testing::compare_with_backtracker(e, text, first, last, r.flags, r.entry == 'm');
+        EXPECT_NE(same.result, span_groups_testing::verdict::differs) << same.detail;
+    }
     o.whole_matched = m[0].matched;
     for (unsigned i = 0; i < m.size(); ++i) {
         if (i == 0 || m[i].matched) {
@@ -378,8 +385,12 @@ TEST(match_table_test, wide_characters)
         const std::wstring text(r.text);
         wsmatch m;
         spans got;
-        if (regex_search(text, m, e, r.flags))
+        if (regex_search(text, m, e, r.flags)) {
             got = {static_cast<long>(m[0].first - text.begin()), static_cast<long>(m[0].second - text.begin())};
+            const auto same
+                = span_groups_testing::compare_with_backtracker(e, text.begin(), text.begin(), text.end(), r.flags);
+            EXPECT_NE(same.result, span_groups_testing::verdict::differs) << same.detail;
+        }
         EXPECT_EQ(got, r.expected) << "pattern index " << (&r - wide_rows);
     }
 }

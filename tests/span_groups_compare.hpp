@@ -70,7 +70,7 @@ comparison compare_with_backtracker(const tavix::basic_regex<charT, traits>& e, 
         return c;
     // The caller's side of the contract: sized and based as the search leaves them.
     tavix::match_results<It> got;
-    got.set_size(e.mark_count(), first, last);
+    got.set_size((flags & tavix::regex_constants::match_nosubs) ? 1u : e.mark_count(), first, last);
     got.set_base(first);
     const tavix::match_flag_type used = whole ? (flags | tavix::regex_constants::match_all) : flags;
     if (!tavix::re_detail::find_groups_in_span(first, last, want[0].first, want[0].second, got, e, used)) {
