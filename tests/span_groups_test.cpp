@@ -75,6 +75,7 @@ const row rows[] = {
 
     // Case: from the options and switched inline, restored when a branch is abandoned
     {"(AbC)", ic, none, "xaBcx", 0, false},
+    {"(a*)", ic, none, std::string(63, 'A'), 0, false},        // a case mode that never changes
     {"(?:(?i)(a)|b)(c)", perl, none, "Ac", 0, false},
     {"(a(?i)b)+c", perl, none, "aBabc", 0, false},
     {"([a-c]+)(?i:(x+))", perl, none, "abXxX", 0, false},

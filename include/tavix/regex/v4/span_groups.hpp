@@ -358,7 +358,7 @@ private:
         }
         const std::uint64_t offset = static_cast<std::uint64_t>(m_position - m_start);
         const std::uint64_t bit = static_cast<std::uint64_t>(context) * m_context_bits
-                                  + (offset * m_slots + slot) * m_case_factor + (m_icase ? 1 : 0);
+                                  + (offset * m_slots + slot) * m_case_factor + (m_case_factor == 2 && m_icase ? 1 : 0);
         std::uint64_t& word = m_bits[static_cast<std::size_t>(bit / 64)];
         const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
         if (word & mask)
