@@ -21,7 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <type_traits>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include <tavix/regex/config.hpp>
@@ -84,12 +84,15 @@ public:
     typedef match_results<BidiIterator, Allocator> results_type;
     typedef typename traits::char_class_type char_class_type;
     typedef regex_traits_wrapper<traits> traits_type;
+    struct scratch;
 
     span_group_finder(BidiIterator text_first, BidiIterator text_last, BidiIterator start, BidiIterator end,
-                      results_type& m, const regex_type& e, match_flag_type flags)
+                      results_type& m, const regex_type& e, match_flag_type flags, scratch& work)
         : m_edges{text_first, text_last, flags}, m_start(start), m_end(end), m_results(m), m_re(e),
           m_traits(e.get_traits()), m_flags(flags), m_any_mask(wild_any_mask(flags)),
-          m_word_mask(e.get_data().m_word_mask)
+          m_word_mask(e.get_data().m_word_mask), m_scratch(work), m_info(work.info), m_shapes(work.shapes),
+          m_counters(work.counters), m_context_keys(work.context_keys), m_context_ids(work.context_ids),
+          m_bits(work.bits), m_stack(work.stack)
     {
         if (m_word_mask == char_class_type()) {
             static const charT w = static_cast<charT>('w');
@@ -164,6 +167,36 @@ private:
         BidiIterator second;
     };
 
+public:
+    // What one finder needs besides its registers, kept between calls by each thread so that a
+    // steady run of searches allocates nothing.
+    struct scratch {
+        std::vector<const re_syntax_base*> order;
+        std::vector<state_info> info;
+        std::vector<counter_shape> shapes;
+        std::vector<counter> counters;
+        std::vector<std::uint64_t> context_keys;
+        std::vector<unsigned> context_ids;
+        std::vector<std::uint64_t> bits;
+        std::vector<record> stack;
+        bool busy = false;
+
+        // Gives back what a long match took, beyond what ordinary matches reuse.
+        void trim()
+        {
+            const std::size_t keep = std::size_t(1) << 16; // entries
+            if (bits.capacity() > keep)
+                std::vector<std::uint64_t>().swap(bits);
+            if (stack.capacity() > keep)
+                std::vector<record>().swap(stack);
+            if (context_keys.capacity() > keep) {
+                std::vector<std::uint64_t>().swap(context_keys);
+                std::vector<unsigned>().swap(context_ids);
+            }
+        }
+    };
+
+private:
     // ---- setup ---------------------------------------------------------------------------
 
     bool prepare()
@@ -186,7 +219,8 @@ private:
             return false;
         m_span = static_cast<std::size_t>(m_end - m_start) + 1;
 
-        std::vector<const re_syntax_base*> order;
+        std::vector<const re_syntax_base*>& order = m_scratch.order;
+        order.clear();
         for (const re_syntax_base* s = m_re.get_first_state(); s != nullptr; s = s->next.p) {
             if (!span_groups_handles(s->type))
                 return false;
@@ -200,27 +234,32 @@ private:
             if (order.size() > (std::numeric_limits<unsigned>::max() >> 2))
                 return false;
         }
-        std::vector<const re_syntax_base*> sorted(order);
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<unsigned> place(sorted.size());
-        for (unsigned i = 0; i < order.size(); ++i)
-            place[static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), order[i]) - sorted.begin())] = i;
+        // Each state's next is the record stored after it, so the walk is in address order and
+        // a link is found by bisection.
+        if (!std::is_sorted(order.begin(), order.end(), std::less<const re_syntax_base*>()))
+            return false;
         bool linked = true;
         auto index_of = [&](const re_syntax_base* p) -> unsigned {
             if (p == nullptr)
                 return done;
-            const auto it = std::lower_bound(sorted.begin(), sorted.end(), p);
-            if (it == sorted.end() || *it != p) {
+            const auto it = std::lower_bound(order.begin(), order.end(), p, std::less<const re_syntax_base*>());
+            if (it == order.end() || *it != p) {
                 linked = false;
                 return done;
             }
-            return place[static_cast<std::size_t>(it - sorted.begin())];
+            return static_cast<unsigned>(it - order.begin());
         };
 
         const std::uint64_t max_bits = std::uint64_t(TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY) * 8;
         std::uint64_t slots = 0;
         std::uint64_t contexts = 1;
         m_info.resize(order.size());
+        m_shapes.clear();
+        m_bits.clear();
+        m_stack.clear();
+        m_context_keys.assign(16, 0);
+        m_context_ids.assign(16, 0);
+        m_context_count = 0;
         for (unsigned i = 0; i < order.size(); ++i) {
             const re_syntax_base* s = order[i];
             state_info& info = m_info[i];
@@ -323,6 +362,40 @@ private:
         return code;
     }
 
+    // The dense number of a context code, numbered in order of first use. Open addressing over
+    // code + 1, so that 0 marks a free entry; the table stays at most half full.
+    unsigned context_id(std::uint64_t code)
+    {
+        const std::uint64_t key = code + 1;
+        std::size_t mask = m_context_keys.size() - 1;
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (m_context_keys[i] != 0) {
+            if (m_context_keys[i] == key)
+                return m_context_ids[i];
+            i = (i + 1) & mask;
+        }
+        const unsigned id = m_context_count++;
+        m_context_keys[i] = key;
+        m_context_ids[i] = id;
+        if (2 * static_cast<std::size_t>(m_context_count) > m_context_keys.size()) {
+            std::vector<std::uint64_t> keys(2 * m_context_keys.size(), 0);
+            std::vector<unsigned> ids(keys.size(), 0);
+            mask = keys.size() - 1;
+            for (std::size_t j = 0; j < m_context_keys.size(); ++j) {
+                if (m_context_keys[j] == 0)
+                    continue;
+                std::size_t k = static_cast<std::size_t>((m_context_keys[j] * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+                while (keys[k] != 0)
+                    k = (k + 1) & mask;
+                keys[k] = m_context_keys[j];
+                ids[k] = m_context_ids[j];
+            }
+            m_context_keys.swap(keys);
+            m_context_ids.swap(ids);
+        }
+        return id;
+    }
+
     // Marks the configuration (slot, current position, context); false when it was marked
     // before, or when marking it would pass the memory bound (then the search is declined).
     bool first_visit(std::uint64_t slot)
@@ -333,13 +406,7 @@ private:
         if (!m_shapes.empty()) {
             const std::uint64_t code = context_code();
             if (!m_have_last || code != m_last_code) {
-                const auto found = m_context_ids.find(code);
-                if (found != m_context_ids.end()) {
-                    context = found->second;
-                } else {
-                    context = static_cast<unsigned>(m_context_ids.size());
-                    m_context_ids.emplace(code, context);
-                }
+                context = context_id(code);
                 m_have_last = true;
                 m_last_code = code;
                 m_last_context = context;
@@ -773,21 +840,24 @@ private:
     unsigned char m_any_mask;
     char_class_type m_word_mask;
 
-    std::vector<state_info> m_info;
-    std::vector<counter_shape> m_shapes;
-    std::vector<counter> m_counters;
+    scratch& m_scratch;
+    std::vector<state_info>& m_info;
+    std::vector<counter_shape>& m_shapes;
+    std::vector<counter>& m_counters;
     int m_innermost = -1; // counter index, -1 for none
     unsigned m_first = 0;
     std::uint64_t m_slots = 0;
     std::uint64_t m_case_factor = 1; // 2 when the program switches case
     std::size_t m_span = 0;          // positions from start to end, both included
     std::uint64_t m_context_bits = 0;
-    std::unordered_map<std::uint64_t, unsigned> m_context_ids;
+    std::vector<std::uint64_t>& m_context_keys;
+    std::vector<unsigned>& m_context_ids;
+    unsigned m_context_count = 0;
     bool m_have_last = false;
     std::uint64_t m_last_code = 0;
     unsigned m_last_context = 0;
-    std::vector<std::uint64_t> m_bits;
-    std::vector<record> m_stack;
+    std::vector<std::uint64_t>& m_bits;
+    std::vector<record>& m_stack;
     std::size_t m_stack_cap = 0; // records that fit in the memory bound beside the first context
 
     unsigned m_state = 0;
@@ -810,8 +880,22 @@ bool find_groups_in_span(BidiIterator text_first, BidiIterator text_last, BidiIt
     if constexpr (!std::is_base_of<std::random_access_iterator_tag, category>::value) {
         return false;
     } else {
-        span_group_finder<BidiIterator, Allocator, charT, traits> finder(text_first, text_last, start, end, m, e,
-                                                                         flags);
+        typedef span_group_finder<BidiIterator, Allocator, charT, traits> finder_type;
+        // One scratch per thread; a call made while it is in use (from inside the traits) gets
+        // its own.
+        static thread_local typename finder_type::scratch reused;
+        typename finder_type::scratch own;
+        typename finder_type::scratch& work = reused.busy ? own : reused;
+        struct release {
+            typename finder_type::scratch& work;
+            ~release()
+            {
+                work.busy = false;
+                work.trim();
+            }
+        } guard{work};
+        work.busy = true;
+        finder_type finder(text_first, text_last, start, end, m, e, flags, work);
         return finder.run();
     }
 }
