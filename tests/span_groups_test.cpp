@@ -72,6 +72,12 @@ const row rows[] = {
     {"([[.ch.]a]+)(h?)", perl, none, "chah", 0, false},
     {"(a{0,3})(a{2})", perl, none, "aaaa", 0, false},
     {"(?:(\\w+)\\s*)*$", perl, none, "ab cd  ef", 0, false},
+    {"(\\w*)(\\w*)(\\w*)z", perl, none, "abcz", 0, false},  // runs stopped by explored ones
+    {"(\\d+)(\\d{2})", perl, none, "12345", 0, false},
+    {"(a{2,4})(a*)b", perl, none, "aaaaab", 0, false},
+    {"([ab]*)(b)(a*)", perl, none, "abab", 0, false},
+    {"(a+)b|(a)", perl, none, "aaa", 0, false},               // the run reaches past the match
+    {"(?:(a*)x)*(a*)", perl, none, "aaxaxaa", 0, false},
 
     // Case: from the options and switched inline, restored when a branch is abandoned
     {"(AbC)", ic, none, "xaBcx", 0, false},

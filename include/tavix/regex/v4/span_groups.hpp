@@ -152,7 +152,7 @@ private:
         record_counter,      // the counter a push replaced
         record_paren,        // a group's value before its opening
         record_case,         // the case mode before a switch
-        record_greedy_back,  // a greedy single repeat stopped one character earlier
+        record_greedy_run,   // a greedy single repeat's shorter runs: ends in [position, first)
         record_lazy_more     // a non-greedy single repeat taking one more character
     };
 
@@ -402,6 +402,12 @@ private:
     {
         if (m_end < m_position)
             return false;
+        return mark(current_context(), slot, m_position);
+    }
+
+    // The dense number of the counter context at the current position.
+    unsigned current_context()
+    {
         unsigned context = 0;
         if (!m_shapes.empty()) {
             const std::uint64_t code = context_code();
@@ -414,6 +420,15 @@ private:
                 context = m_last_context;
             }
         }
+        return context;
+    }
+
+    // Marks (context, slot, position), position in the span; false when it was marked before or
+    // when the memory bound declines it.
+    bool mark(unsigned context, std::uint64_t slot, BidiIterator position)
+    {
+        if (m_declined)
+            return false;
         const std::size_t words_per_context = static_cast<std::size_t>((m_context_bits + 63) / 64);
         if (m_bits.size() <= static_cast<std::size_t>(context) * words_per_context) {
             const std::uint64_t wanted = (static_cast<std::uint64_t>(context) + 1) * m_context_bits;
@@ -423,7 +438,7 @@ private:
             }
             m_bits.resize((static_cast<std::size_t>(context) + 1) * words_per_context, 0);
         }
-        const std::uint64_t offset = static_cast<std::uint64_t>(m_position - m_start);
+        const std::uint64_t offset = static_cast<std::uint64_t>(position - m_start);
         const std::uint64_t bit = static_cast<std::uint64_t>(context) * m_context_bits
                                   + (offset * m_slots + slot) * m_case_factor + (m_case_factor == 2 && m_icase ? 1 : 0);
         std::uint64_t& word = m_bits[static_cast<std::size_t>(bit / 64)];
@@ -738,30 +753,11 @@ private:
     bool step_single_repeat(const state_info& info, std::size_t count)
     {
         const re_repeat* rep = static_cast<const re_repeat*>(info.state);
+        if (effective_greedy(rep))
+            return step_greedy_run(info, rep);
         for (;;) {
             if (!first_visit(info.slot + single_bucket(rep, count)))
                 return false;
-            if (effective_greedy(rep)) {
-                const bool more = count < rep->max && m_position != m_edges.last && single_matches(rep, m_position);
-                if (!more) {
-                    if (count < rep->min)
-                        return false;
-                    m_state = info.alt;
-                    return true;
-                }
-                if (m_position == m_end) {
-                    // The longer runs leave the span; the continuation here is a given-back one.
-                    if (count < rep->min || !can_start(*m_position, rep->_map, mask_alt))
-                        return false;
-                    m_state = info.alt;
-                    return true;
-                }
-                if (count >= rep->min)
-                    push_record(record_greedy_back, false, m_state, 0, count, m_position);
-                ++m_position;
-                ++count;
-                continue;
-            }
             if (count >= rep->min && continuation_possible(rep)) {
                 if (count < rep->max)
                     push_record(record_lazy_more, false, m_state, 0, count, m_position);
@@ -773,6 +769,54 @@ private:
             ++m_position;
             ++count;
         }
+    }
+
+    // A greedy single repeat in one pass: it marks the configuration of every count it takes,
+    // up to the longest run, the end of the span or a configuration met before (whose future,
+    // the longer runs included, has been explored), then keeps one record for giving back.
+    bool step_greedy_run(const state_info& info, const re_repeat* rep)
+    {
+        if (m_end < m_position)
+            return false;
+        const BidiIterator entry = m_position;
+        const unsigned here = current_context();
+        unsigned later = here; // every counter's latest iteration began at or before entry
+        BidiIterator p = entry;
+        std::size_t count = 0;
+        bool farthest = false, seen = false;
+        for (;;) {
+            if (!mark(p == entry ? here : later, info.slot + single_bucket(rep, count), p)) {
+                if (m_declined)
+                    return false;
+                seen = true;
+                break;
+            }
+            if (!(count < rep->max && p != m_edges.last && single_matches(rep, p))) {
+                farthest = true;
+                break;
+            }
+            if (p == m_end)
+                break; // the longer runs leave the span
+            ++p;
+            ++count;
+            if (count == 1 && !m_shapes.empty()) {
+                m_position = p;
+                later = current_context();
+            }
+        }
+        if (count < rep->min)
+            return false;
+        const BidiIterator low = entry + static_cast<std::ptrdiff_t>(rep->min);
+        if (farthest) {
+            // The longest run continues without the start-map test, as in the backtracker.
+            push_record(record_greedy_run, false, m_state, 0, 0, low, p);
+            m_position = p;
+            m_state = info.alt;
+            return true;
+        }
+        push_record(record_greedy_run, false, m_state, 0, 0, low, seen ? p : std::next(p));
+        m_position = entry;
+        return false;
     }
 
     // Pops records until one offers another way; false when none is left.
@@ -806,12 +850,18 @@ private:
             case record_case:
                 m_icase = r.flag;
                 break;
-            case record_greedy_back: {
+            case record_greedy_run: {
+                // Gives back one character at a time, stopping where the continuation can begin.
                 const re_repeat* rep = static_cast<const re_repeat*>(m_info[r.state].state);
-                if (can_start(*r.position, rep->_map, mask_alt)) {
-                    m_position = r.position;
-                    m_state = m_info[r.state].alt;
-                    return true;
+                BidiIterator q = r.first;
+                while (q != r.position) {
+                    --q;
+                    if (can_start(*q, rep->_map, mask_alt)) {
+                        push_record(record_greedy_run, false, r.state, 0, 0, r.position, q);
+                        m_position = q;
+                        m_state = m_info[r.state].alt;
+                        return true;
+                    }
                 }
                 break;
             }
