@@ -257,14 +257,12 @@ private:
         m_shapes.clear();
         m_bits.clear();
         m_stack.clear();
-        m_context_keys.assign(16, 0);
-        m_context_ids.assign(16, 0);
         m_context_count = 0;
         for (unsigned i = 0; i < order.size(); ++i) {
             const re_syntax_base* s = order[i];
             state_info& info = m_info[i];
             info.state = s;
-            info.next = index_of(s->next.p);
+            info.next = s->next.p == nullptr ? done : i + 1; // the walk followed next
             info.alt = has_alt_link(s->type) ? index_of(static_cast<const re_jump*>(s)->alt.p) : done;
             info.slot = static_cast<unsigned>(slots);
             info.counter = -1;
@@ -302,6 +300,10 @@ private:
             return false;
         if (contexts > (std::uint64_t(1) << 60) / (m_shapes.size() + 1))
             return false;
+        if (!m_shapes.empty()) {
+            m_context_keys.assign(16, 0);
+            m_context_ids.assign(16, 0);
+        }
         m_first = 0;
         m_slots = slots;
         m_counters.assign(m_shapes.size(), counter{false, 0, BidiIterator()});
@@ -311,6 +313,7 @@ private:
         if (per_context != 0 && m_span > max_bits / per_context)
             return false;
         m_context_bits = per_context * m_span;
+        m_words_per_context = static_cast<std::size_t>((m_context_bits + 63) / 64);
         m_stack_cap = (TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY - m_context_bits / 8) / sizeof(record);
         return true;
     }
@@ -429,18 +432,18 @@ private:
     {
         if (m_declined)
             return false;
-        const std::size_t words_per_context = static_cast<std::size_t>((m_context_bits + 63) / 64);
-        if (m_bits.size() <= static_cast<std::size_t>(context) * words_per_context) {
+        if (m_bits.size() <= static_cast<std::size_t>(context) * m_words_per_context) {
             const std::uint64_t wanted = (static_cast<std::uint64_t>(context) + 1) * m_context_bits;
             if (wanted / 8 + m_stack.size() * sizeof(record) > TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY) {
                 m_declined = true;
                 return false;
             }
-            m_bits.resize((static_cast<std::size_t>(context) + 1) * words_per_context, 0);
+            m_bits.resize((static_cast<std::size_t>(context) + 1) * m_words_per_context, 0);
         }
-        const std::uint64_t offset = static_cast<std::uint64_t>(position - m_start);
-        const std::uint64_t bit = static_cast<std::uint64_t>(context) * m_context_bits
-                                  + (offset * m_slots + slot) * m_case_factor + (m_case_factor == 2 && m_icase ? 1 : 0);
+        // Positions of one (context, slot, case mode) are consecutive bits.
+        const std::uint64_t row = slot * m_case_factor + (m_case_factor == 2 && m_icase ? 1 : 0);
+        const std::uint64_t bit = static_cast<std::uint64_t>(context) * m_context_bits + row * m_span
+                                  + static_cast<std::uint64_t>(position - m_start);
         std::uint64_t& word = m_bits[static_cast<std::size_t>(bit / 64)];
         const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
         if (word & mask)
@@ -456,8 +459,12 @@ private:
     bool single_matches(const re_repeat* rep, BidiIterator p) const
     {
         switch (rep->type) {
-        case syntax_element_dot_rep:
-            return wild_accepts(single_repeat_body<re_dot>(rep), *p, m_any_mask, m_flags);
+        case syntax_element_dot_rep: {
+            const re_dot* dot = single_repeat_body<re_dot>(rep);
+            if ((dot->mask & m_any_mask) != 0 && !(m_flags & regex_constants::match_not_dot_null))
+                return true; // takes every character
+            return wild_accepts(dot, *p, m_any_mask, m_flags);
+        }
         case syntax_element_char_rep: {
             const charT what = *reinterpret_cast<const charT*>(single_repeat_body<re_literal>(rep) + 1);
             return m_traits.translate(*p, m_icase) == what;
@@ -900,6 +907,7 @@ private:
     std::uint64_t m_case_factor = 1; // 2 when the program switches case
     std::size_t m_span = 0;          // positions from start to end, both included
     std::uint64_t m_context_bits = 0;
+    std::size_t m_words_per_context = 0;
     std::vector<std::uint64_t>& m_context_keys;
     std::vector<unsigned>& m_context_ids;
     unsigned m_context_count = 0;
