@@ -186,7 +186,7 @@ TEST(span_groups_test, declines_what_it_cannot_match_exactly)
 }
 
 // A span that does not hold a match of the expression from its start is refused, never
-// filled with groups from some other ending.
+// filled with groups from some other ending; so are results too small for the groups.
 TEST(span_groups_test, a_span_that_is_no_match_is_refused)
 {
     const regex e("(a+)(b)");
@@ -198,6 +198,12 @@ TEST(span_groups_test, a_span_that_is_no_match_is_refused)
     EXPECT_FALSE(re_detail::find_groups_in_span(t, t + text.size(), t + 1, t + 7, m, e, match_default));
     EXPECT_TRUE(re_detail::find_groups_in_span(t, t + text.size(), t + 1, t + 3, m, e, match_default));
     EXPECT_EQ(m.str(1), "a");
+    // Results not sized for the groups.
+    cmatch unsized;
+    EXPECT_FALSE(re_detail::find_groups_in_span(t, t + text.size(), t + 1, t + 3, unsized, e, match_default));
+    unsized.set_size(1, t, t + text.size());
+    EXPECT_FALSE(re_detail::find_groups_in_span(t, t + text.size(), t + 1, t + 3, unsized, e, match_default));
+    EXPECT_TRUE(re_detail::find_groups_in_span(t, t + text.size(), t + 1, t + 3, unsized, e, match_nosubs));
 }
 
 // Shapes where the backtracker stops with an error although a match exists: the finder,

@@ -217,6 +217,9 @@ private:
             return false;
         if (m_end < m_start || m_start < m_edges.base || m_edges.last < m_end)
             return false;
+        // Results too small for the groups the program writes would be written out of bounds.
+        if (m_results.size() < ((f & match_nosubs) ? 1u : m_re.mark_count()) || m_results.size() == 0)
+            return false;
         m_span = static_cast<std::size_t>(m_end - m_start) + 1;
 
         std::vector<const re_syntax_base*>& order = m_scratch.order;
