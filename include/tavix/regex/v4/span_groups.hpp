@@ -265,8 +265,16 @@ private:
             const re_syntax_base* s = order[i];
             state_info& info = m_info[i];
             info.state = s;
+            if (s->next.p == nullptr && s->type != syntax_element_match)
+                return false;
             info.next = s->next.p == nullptr ? done : i + 1; // the walk followed next
-            info.alt = has_alt_link(s->type) ? index_of(static_cast<const re_jump*>(s)->alt.p) : done;
+            info.alt = done;
+            if (has_alt_link(s->type)) {
+                const re_syntax_base* target = static_cast<const re_jump*>(s)->alt.p;
+                if (target == nullptr)
+                    return false; // only the match state ends a path
+                info.alt = index_of(target);
+            }
             info.slot = static_cast<unsigned>(slots);
             info.counter = -1;
             if (s->type == syntax_element_alt) {
