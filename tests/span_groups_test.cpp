@@ -149,6 +149,30 @@ TEST(span_groups_test, same_groups_as_the_backtracker)
     }
 }
 
+// Wide text beyond 8 bits: start maps that let every such character through, wide line
+// separators for the anchors and the dot, sets of code points.
+TEST(span_groups_test, wide_characters_beyond_a_byte)
+{
+    struct wide_row {
+        const wchar_t* pattern;
+        match_flag_type flags;
+        const wchar_t* text;
+    };
+    const wide_row wide_rows[] = {
+        {L"^(\\w+)$", none, L"ab\x2028\x3b1\x3b2\x2029cd"},
+        {L"(.)(.*)", match_not_dot_newline, L"\x100\x101\x2028z"},
+        {L"([\x100-\x1ff]+)(\x1ff*)", none, L"a\x100\x1ff\x1ffb"},
+        {L"(\x3b1|\x3b1\x3b2)(\x3b2?)x\\b", none, L"\x3b1\x3b2x y"},
+        {L"(?i)(\x3b1+)", none, L"\x391\x3b1\x391"},
+    };
+    for (const wide_row& r : wide_rows) {
+        const wregex e(r.pattern);
+        const std::wstring text(r.text);
+        const auto c = compare_with_backtracker(e, text.data(), text.data(), text.data() + text.size(), r.flags);
+        EXPECT_EQ(c.result, verdict::same) << "row " << (&r - wide_rows) << ": " << c.detail;
+    }
+}
+
 // What the finder cannot do exactly it declines, leaving the groups to the backtracker.
 TEST(span_groups_test, declines_what_it_cannot_match_exactly)
 {
