@@ -173,6 +173,48 @@ TEST(span_groups_test, wide_characters_beyond_a_byte)
     }
 }
 
+// A matcher that continues after its previous match: \G and match_not_initial_null refer to
+// where this search began, \A, ^ and \b still to the start of the whole text.
+TEST(span_groups_test, continued_searches_of_one_matcher)
+{
+    struct chain_row {
+        const char* pattern;
+        match_flag_type flags;
+        const char* text;
+    };
+    const chain_row chain_rows[] = {
+        {"\\G(a)(b?)", none, "aabab,ab"},
+        {"(?:\\G|,)(\\w+)", none, "aa,bb cc,dd"},
+        {"(a*)(b*)", match_not_initial_null, "aab,bba"},
+        {"(\\A|\\b)(\\w)", none, "ab cd"},
+        {"(^|x)(\\w*)", none, "ab\ncd"},
+    };
+    typedef re_detail::perl_matcher<const char*, std::allocator<sub_match<const char*>>, regex_traits<char>> matcher;
+    for (const chain_row& r : chain_rows) {
+        SCOPED_TRACE(r.pattern);
+        const regex e(r.pattern);
+        const std::string text(r.text);
+        const char* first = text.data();
+        const char* last = first + text.size();
+        cmatch want;
+        matcher m(first, last, want, e, r.flags);
+        const char* search_base = first;
+        for (int i = 0; i < 16 && m.find(); ++i) {
+            cmatch got;
+            got.set_size(e.mark_count(), first, last);
+            const match_flag_type flags = search_base == first ? r.flags : r.flags | match_prev_avail;
+            ASSERT_TRUE(re_detail::find_groups_in_span(first, last, want[0].first, want[0].second, got, e, flags,
+                                                       search_base));
+            for (unsigned k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(got[k].matched, want[k].matched) << "match " << i << " group " << k;
+                EXPECT_EQ(got[k].first, want[k].first) << "match " << i << " group " << k;
+                EXPECT_EQ(got[k].second, want[k].second) << "match " << i << " group " << k;
+            }
+            search_base = want[0].second;
+        }
+    }
+}
+
 // What the finder cannot do exactly it declines, leaving the groups to the backtracker.
 TEST(span_groups_test, declines_what_it_cannot_match_exactly)
 {

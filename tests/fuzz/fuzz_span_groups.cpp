@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the group finder against the backtracker. For each match the backtracker finds
-// (a search, a whole-text match and the searches that continue after it, narrow and wide, under
-// arbitrary options and match flags), the finder, given only the match's span, must either
-// decline or give exactly the backtracker's groups. Given any other span it must decline or
+// (a search, the search that continues after it, a whole-text match and a matcher's run of
+// continued finds, narrow and wide, under arbitrary options and match flags), the finder,
+// given only the match's span, must either decline or give exactly the backtracker's groups. Given any other span it must decline or
 // give groups inside that span; it never crashes.
 // Input: as the search target: 4 bytes options, 4 bytes match flags, 2 bytes pattern length,
 // pattern, text.
@@ -32,12 +32,13 @@ bool same_groups(const tavix::match_results<It>& a, const tavix::match_results<I
 
 template <class charT, class It>
 void check_span(const tavix::basic_regex<charT>& e, It first, It last, It start, It end, rc::match_flag_type flags,
-                const tavix::match_results<It>* want)
+                const tavix::match_results<It>* want, It search_base)
 {
     tavix::match_results<It> got;
-    got.set_size((flags & rc::match_nosubs) ? 1u : e.mark_count(), first, last);
+    // The caller's side: sized, and the prefix begun where the search began.
+    got.set_size((flags & rc::match_nosubs) ? 1u : e.mark_count(), search_base, last);
     got.set_base(first);
-    if (!tavix::re_detail::find_groups_in_span(first, last, start, end, got, e, flags))
+    if (!tavix::re_detail::find_groups_in_span(first, last, start, end, got, e, flags, search_base))
         return;
     if (want) {
         if (!same_groups(got, *want))
@@ -72,19 +73,31 @@ void run(const std::basic_string<charT>& pattern, const std::basic_string<charT>
     try {
         tavix::match_results<It> m;
         if (tavix::regex_search(first, last, m, e, flags) && m[0].matched) {
-            check_span(e, first, last, m[0].first, m[0].second, flags, &m);
+            check_span(e, first, last, m[0].first, m[0].second, flags, &m, first);
             // The next search, as the iterator makes it after a non-empty match.
             if (m[0].first != m[0].second) {
                 const It next = m[0].second;
                 const rc::match_flag_type more = flags | rc::match_prev_avail;
                 tavix::match_results<It> n;
                 if (tavix::regex_search(next, last, n, e, more) && n[0].matched)
-                    check_span(e, next, last, n[0].first, n[0].second, more, &n);
+                    check_span(e, next, last, n[0].first, n[0].second, more, &n, next);
             }
         }
         tavix::match_results<It> whole;
         if (tavix::regex_match(first, last, whole, e, flags) && whole[0].matched)
-            check_span(e, first, last, first, last, flags | rc::match_all, &whole);
+            check_span(e, first, last, first, last, flags | rc::match_all, &whole, first);
+        // Continued searches on one matcher, each beginning where the previous match ended.
+        typedef tavix::match_results<It> results;
+        results c;
+        tavix::re_detail::perl_matcher<It, typename results::allocator_type,
+                                       typename tavix::basic_regex<charT>::traits_type>
+            matcher(first, last, c, e, flags);
+        It search_base = first;
+        for (int i = 0; i < 16 && matcher.find() && c[0].matched; ++i) {
+            const rc::match_flag_type used = search_base == first ? flags : flags | rc::match_prev_avail;
+            check_span(e, first, last, c[0].first, c[0].second, used, &c, search_base);
+            search_base = c[0].second;
+        }
     } catch (const std::logic_error&) {
         return; // match flags the matcher refuses
     } catch (const std::runtime_error&) {
@@ -94,7 +107,7 @@ void run(const std::basic_string<charT>& pattern, const std::basic_string<charT>
     const std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t a = n ? (span_hint & 0xFFFF) % (n + 1) : 0;
     const std::size_t b = a + (n - a ? (span_hint >> 16) % (n - a + 1) : 0);
-    check_span<charT, It>(e, first, last, first + a, first + b, flags, nullptr);
+    check_span<charT, It>(e, first, last, first + a, first + b, flags, nullptr, first);
 }
 
 } // namespace

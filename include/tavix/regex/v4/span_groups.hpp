@@ -86,10 +86,10 @@ public:
     typedef regex_traits_wrapper<traits> traits_type;
     struct scratch;
 
-    span_group_finder(BidiIterator text_first, BidiIterator text_last, BidiIterator start, BidiIterator end,
-                      results_type& m, const regex_type& e, match_flag_type flags, scratch& work)
-        : m_edges{text_first, text_last, flags}, m_start(start), m_end(end), m_results(m), m_re(e),
-          m_traits(e.get_traits()), m_flags(flags), m_any_mask(wild_any_mask(flags)),
+    span_group_finder(BidiIterator text_first, BidiIterator text_last, BidiIterator search_base, BidiIterator start,
+                      BidiIterator end, results_type& m, const regex_type& e, match_flag_type flags, scratch& work)
+        : m_edges{text_first, text_last, flags}, m_search_base(search_base), m_start(start), m_end(end),
+          m_results(m), m_re(e), m_traits(e.get_traits()), m_flags(flags), m_any_mask(wild_any_mask(flags)),
           m_word_mask(e.get_data().m_word_mask), m_scratch(work), m_info(work.info), m_shapes(work.shapes),
           m_counters(work.counters), m_context_keys(work.context_keys), m_context_ids(work.context_ids),
           m_bits(work.bits), m_stack(work.stack)
@@ -215,7 +215,7 @@ private:
         }
         if (f & (match_posix | match_partial))
             return false;
-        if (m_end < m_start || m_start < m_edges.base || m_edges.last < m_end)
+        if (m_end < m_start || m_start < m_search_base || m_search_base < m_edges.base || m_edges.last < m_end)
             return false;
         // Results too small for the groups the program writes would be written out of bounds.
         if (m_results.size() < ((f & match_nosubs) ? 1u : m_re.mark_count()) || m_results.size() == 0)
@@ -582,7 +582,7 @@ private:
                 return false;
             if ((m_flags & match_all) && m_position != m_edges.last)
                 return false;
-            if ((m_flags & match_not_initial_null) && m_position == m_edges.base)
+            if ((m_flags & match_not_initial_null) && m_position == m_search_base)
                 return false;
             if (m_position != m_end)
                 return false;
@@ -608,7 +608,7 @@ private:
                 m_edges, m_position, [this, icase](charT c) { return m_traits.translate(c, icase); }, scanned));
         }
         case syntax_element_restart_continue:
-            return test(m_position == m_edges.base);
+            return test(m_position == m_search_base);
         case syntax_element_set: {
             if (m_position == m_edges.last)
                 return false;
@@ -899,6 +899,7 @@ private:
     }
 
     text_edges<BidiIterator> m_edges;
+    BidiIterator m_search_base; // where the search began: \G and match_not_initial_null
     BidiIterator m_start;
     BidiIterator m_end;
     results_type& m_results;
@@ -936,14 +937,16 @@ private:
     bool m_declined = false;
 };
 
-// Fills m (sized to e.mark_count(), with m.set_base/prefix as the caller set them) with the
-// groups of the match of e that starts at start and ends at end under flags, as the
-// backtracker would choose them; returns false if the expression cannot be handled (then the
-// caller falls back). [text_first, text_last) is the whole searched text.
+// Fills m (sized to e.mark_count(), or 1 under match_nosubs, with m.set_base/prefix as the
+// caller set them) with the groups of the match of e that starts at start and ends at end under
+// flags, as the backtracker would choose them; returns false if the expression cannot be
+// handled (then the caller falls back, and must not read m). [text_first, text_last) is the
+// whole searched text. search_base is where this search began, when a matcher continues after
+// its previous match (text_first, the matcher's base, still decides \A, ^ and \b).
 template <class BidiIterator, class Allocator, class charT, class traits>
 bool find_groups_in_span(BidiIterator text_first, BidiIterator text_last, BidiIterator start, BidiIterator end,
                          match_results<BidiIterator, Allocator>& m, const basic_regex<charT, traits>& e,
-                         match_flag_type flags)
+                         match_flag_type flags, BidiIterator search_base)
 {
     typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
     if constexpr (!std::is_base_of<std::random_access_iterator_tag, category>::value) {
@@ -964,9 +967,18 @@ bool find_groups_in_span(BidiIterator text_first, BidiIterator text_last, BidiIt
             }
         } guard{work};
         work.busy = true;
-        finder_type finder(text_first, text_last, start, end, m, e, flags, work);
+        finder_type finder(text_first, text_last, search_base, start, end, m, e, flags, work);
         return finder.run();
     }
+}
+
+// A search that began at text_first.
+template <class BidiIterator, class Allocator, class charT, class traits>
+bool find_groups_in_span(BidiIterator text_first, BidiIterator text_last, BidiIterator start, BidiIterator end,
+                         match_results<BidiIterator, Allocator>& m, const basic_regex<charT, traits>& e,
+                         match_flag_type flags)
+{
+    return find_groups_in_span(text_first, text_last, start, end, m, e, flags, text_first);
 }
 
 } // namespace re_detail
