@@ -168,7 +168,13 @@ TEST_P(alloc_count_test, steady_state_group_finding_allocates_nothing) {
       all = tavix::re_detail::find_groups_in_span(first, last, s.first, s.second, m, re, rc::match_default) && all;
     return all;
   };
-  if (!find_all()) GTEST_SKIP() << "the finder declines this pattern";
+  // Back-references and look-ahead stay with the backtracker: nothing to count.
+  const bool regular = std::string(c.name) != "backref" && std::string(c.name) != "lookahead";
+  if (!regular) {
+    EXPECT_FALSE(find_all());
+    return;
+  }
+  ASSERT_TRUE(find_all());
   long allocations;
   bool all;
   {
