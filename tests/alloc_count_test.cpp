@@ -4,6 +4,7 @@
 // not allocate, whether it matches, fails, captures, backtracks or needs several stack blocks.
 // Covers Perl rules only; the counter is read on the test thread alone.
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/span_groups.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,44 @@ TEST_P(alloc_count_test, steady_state_search_allocates_nothing) {
   EXPECT_TRUE(hit);
   EXPECT_FALSE(miss);
   EXPECT_GT(matches, 0u);
+  EXPECT_EQ(allocations, 0) << c.pattern;
+}
+
+// The group finder over the spans of every match in the text, once its per-thread scratch is
+// warm, allocates nothing either.
+TEST_P(alloc_count_test, steady_state_group_finding_allocates_nothing) {
+  const search_case& c = GetParam();
+  tavix::regex re(c.pattern, c.options);
+  const std::string text = sample_text();
+  const char* first = text.data();
+  const char* last = first + text.size();
+  std::vector<std::pair<const char*, const char*>> spans;
+  tavix::cmatch m;
+  for (const char* at = first; at < last && tavix::regex_search(at, last, m, re);)
+    spans.emplace_back(m[0].first, m[0].second), at = m[0].second == m[0].first ? m[0].second + 1 : m[0].second;
+  ASSERT_FALSE(spans.empty());
+  m.set_size(re.mark_count(), first, last);
+  auto find_all = [&] {
+    bool all = true;
+    for (const auto& s : spans)
+      all = tavix::re_detail::find_groups_in_span(first, last, s.first, s.second, m, re, rc::match_default) && all;
+    return all;
+  };
+  // Back-references and look-ahead stay with the backtracker: nothing to count.
+  const bool regular = std::string(c.name) != "backref" && std::string(c.name) != "lookahead";
+  if (!regular) {
+    EXPECT_FALSE(find_all());
+    return;
+  }
+  ASSERT_TRUE(find_all());
+  long allocations;
+  bool all;
+  {
+    allocation_window w;
+    all = find_all();
+    allocations = w.count();
+  }
+  EXPECT_TRUE(all);
   EXPECT_EQ(allocations, 0) << c.pattern;
 }
 

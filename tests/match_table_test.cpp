@@ -5,6 +5,8 @@
 // must agree.
 #include <tavix/regex.hpp>
 
+#include "span_groups_compare.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -299,6 +301,24 @@ outcome run(const basic_regex<charT>& e, It text, const row& r)
                                                  : regex_search(first, last, m, e, r.flags);
     if (!o.found)
         return o;
+    // The group finder, given the span the backtracker found, picks the same groups, under the
+    // row's flags and under each flag that changes what a state sees.
+    if (r.entry == 's' || r.entry == 'm') {
+        static const match_flag_type sweep[] = {match_default, match_not_bol, match_not_eol, match_not_bow,
+                                                match_not_eow, match_not_dot_newline, match_not_dot_null,
+                                                match_single_line, match_continuous, match_not_null, match_any,
+                                                match_not_initial_null, match_not_bob, match_not_eob};
+        for (match_flag_type extra : sweep) {
+            const match_flag_type flags = r.flags | extra;
+            const auto same = span_groups_testing::compare_with_backtracker(e, text, first, last, flags, r.entry == 'm');
+            EXPECT_NE(same.result, span_groups_testing::verdict::differs) << "flags " << flags << ": " << same.detail;
+        }
+        if (r.start > 0) {
+            const auto same = span_groups_testing::compare_with_backtracker(e, text, first, last,
+                                                                            r.flags | match_prev_avail, r.entry == 'm');
+            EXPECT_NE(same.result, span_groups_testing::verdict::differs) << "match_prev_avail: " << same.detail;
+        }
+    }
     o.whole_matched = m[0].matched;
     for (unsigned i = 0; i < m.size(); ++i) {
         if (i == 0 || m[i].matched) {
@@ -378,8 +398,12 @@ TEST(match_table_test, wide_characters)
         const std::wstring text(r.text);
         wsmatch m;
         spans got;
-        if (regex_search(text, m, e, r.flags))
+        if (regex_search(text, m, e, r.flags)) {
             got = {static_cast<long>(m[0].first - text.begin()), static_cast<long>(m[0].second - text.begin())};
+            const auto same
+                = span_groups_testing::compare_with_backtracker(e, text.begin(), text.begin(), text.end(), r.flags);
+            EXPECT_NE(same.result, span_groups_testing::verdict::differs) << same.detail;
+        }
         EXPECT_EQ(got, r.expected) << "pattern index " << (&r - wide_rows);
     }
 }

@@ -23,6 +23,8 @@
 // they lose matches around independent groups and look-aheads that the plain algorithm finds.
 #include <tavix/regex.hpp>
 
+#include "span_groups_compare.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -279,11 +281,16 @@ spans search_here(const tavix::regex& e, const std::string& subject)
     spans got;
     const std::string::const_iterator b = subject.begin();
     tavix::smatch m;
-    if (tavix::regex_search(subject.begin(), subject.end(), m, e))
+    if (tavix::regex_search(subject.begin(), subject.end(), m, e)) {
+        // The group finder, given the span, picks the groups the backtracker picked.
+        const auto same = span_groups_testing::compare_with_backtracker(e, b, b, subject.end(), tavix::regex_constants::match_default);
+        EXPECT_NE(same.result, span_groups_testing::verdict::differs)
+            << "«" << e.str() << "» on «" << escape(subject) << "»: " << same.detail;
         for (std::size_t k = 0; k < m.size(); ++k) {
             got.push_back(m[k].matched ? static_cast<long>(m[k].first - b) : -1);
             got.push_back(m[k].matched ? static_cast<long>(m[k].second - b) : -1);
         }
+    }
     return got;
 }
 

@@ -43,6 +43,8 @@ def main():
         targets["regex_class"].append(struct.pack("<BIHHB", i % 2, flags | (0x4000000 if i % 5 == 0 else 0), len(p),
                                                   len(fmt), i % 6) + p + fmt + text)
         targets["grep_lines"].append(struct.pack("<BH", i % 8, len(p)) + p + LINE_TEXTS[i % len(LINE_TEXTS)])
+    # The group finder reads the search target's input.
+    targets["span_groups"] = targets["search"]
     for name, cases in targets.items():
         d = os.path.join(out, name)
         os.makedirs(d, exist_ok=True)

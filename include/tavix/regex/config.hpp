@@ -118,4 +118,14 @@
 #define TAVIX_REGEX_MAX_FORMAT_NESTING 200
 #endif
 
+// Bytes the group finder (v4/span_groups.hpp) may use for one match: one bit per configuration
+// (state, position in the match, case mode, the repeat counts that can still matter) plus the
+// choices it keeps open, which grow with the match length. Filling in the groups of a match
+// the linear engine located then costs time and memory linear in the match length times the
+// program size; a match that would need more (a long match of a pattern with large counted
+// repeats) is left to the backtracker, which answers as it would without the linear engine.
+#ifndef TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY
+#define TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY (64u * 1024u * 1024u)
+#endif
+
 #endif

@@ -27,6 +27,7 @@
 #include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/mem_block_cache.hpp>
+#include <tavix/regex/v4/position_tests.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator, narrow_separators
 #include <tavix/regex/v4/set_membership.hpp>
@@ -425,7 +426,11 @@ private:
     // Character tests shared by single states and repeats.
     bool wild_matches(const re_dot* dot, char_type c) const;
     bool is_word(char_type c) const { return traits_inst.isctype(c, m_word_mask); }
-    bool at_text_start() const { return position == base && !(m_match_flags & regex_constants::match_prev_avail); }
+    text_edges<BidiIterator> edges() const { return text_edges<BidiIterator>{base, last, m_match_flags}; }
+    auto word_test() const
+    {
+        return [this](char_type c) { return is_word(c); };
+    }
     bool effective_greedy(const re_repeat* rep) const
     {
         return rep->greedy && (!(m_match_flags & regex_constants::match_any) || m_independent);

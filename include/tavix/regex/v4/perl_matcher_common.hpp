@@ -340,24 +340,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_literal()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_start_line()
 {
-    using namespace regex_constants;
-    if (position == base) {
-        if (!(m_match_flags & match_prev_avail)) {
-            if (m_match_flags & match_not_bol)
-                return false;
-            pstate = pstate->next.p;
-            return true;
-        }
-    } else if (m_match_flags & match_single_line) {
-        return false;
-    }
-    BidiIterator t(position);
-    --t;
-    const char_type prev = *t;
-    if (!is_separator(prev))
-        return false;
-    // Never between the two halves of a CR-LF pair.
-    if (position != last && prev == static_cast<char_type>('\r') && *position == static_cast<char_type>('\n'))
+    if (!at_line_start(edges(), position))
         return false;
     pstate = pstate->next.p;
     return true;
@@ -366,23 +349,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_start_line()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_end_line()
 {
-    using namespace regex_constants;
-    if (position == last) {
-        if (m_match_flags & match_not_eol)
-            return false;
-        pstate = pstate->next.p;
-        return true;
-    }
-    if (m_match_flags & match_single_line)
+    if (!at_line_end(edges(), position))
         return false;
-    if (!is_separator(*position))
-        return false;
-    if (position != base || (m_match_flags & match_prev_avail)) {
-        BidiIterator t(position);
-        --t;
-        if (*t == static_cast<char_type>('\r') && *position == static_cast<char_type>('\n'))
-            return false;
-    }
     pstate = pstate->next.p;
     return true;
 }
@@ -390,11 +358,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_end_line()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::wild_matches(const re_dot* dot, char_type c) const
 {
-    if (is_separator(c) && (dot->mask & match_any_mask) == 0)
-        return false;
-    if (c == char_type(0) && (m_match_flags & regex_constants::match_not_dot_null))
-        return false;
-    return true;
+    return wild_accepts(dot, c, match_any_mask, m_match_flags);
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -432,21 +396,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_match()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_word_boundary()
 {
-    using namespace regex_constants;
-    bool b;
-    if (position != last)
-        b = is_word(*position);
-    else
-        b = (m_match_flags & match_not_eow) != 0;
-    if (at_text_start()) {
-        if (m_match_flags & match_not_bow)
-            b = !b;
-    } else {
-        BidiIterator t(position);
-        --t;
-        b ^= is_word(*t);
-    }
-    if (!b)
+    if (!at_word_boundary(edges(), position, word_test()))
         return false;
     pstate = pstate->next.p;
     return true;
@@ -455,11 +405,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_word_boundary()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_within_word()
 {
-    if (position == last || !is_word(*position) || at_text_start())
-        return false;
-    BidiIterator t(position);
-    --t;
-    if (!is_word(*t))
+    if (!within_word(edges(), position, word_test()))
         return false;
     pstate = pstate->next.p;
     return true;
@@ -468,17 +414,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_within_word()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_word_start()
 {
-    if (position == last || !is_word(*position))
+    if (!at_word_start(edges(), position, word_test()))
         return false;
-    if (at_text_start()) {
-        if (m_match_flags & regex_constants::match_not_bow)
-            return false;
-    } else {
-        BidiIterator t(position);
-        --t;
-        if (is_word(*t))
-            return false;
-    }
     pstate = pstate->next.p;
     return true;
 }
@@ -486,18 +423,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_word_start()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_word_end()
 {
-    if (at_text_start())
+    if (!at_word_end(edges(), position, word_test()))
         return false;
-    BidiIterator t(position);
-    --t;
-    if (!is_word(*t))
-        return false;
-    if (position == last) {
-        if (m_match_flags & regex_constants::match_not_eow)
-            return false;
-    } else if (is_word(*position)) {
-        return false;
-    }
     pstate = pstate->next.p;
     return true;
 }
@@ -505,7 +432,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_word_end()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_start()
 {
-    if (position != base || (m_match_flags & regex_constants::match_not_bob))
+    if (!at_buffer_start(edges(), position))
         return false;
     pstate = pstate->next.p;
     return true;
@@ -514,7 +441,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_start()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_end()
 {
-    if (position != last || (m_match_flags & regex_constants::match_not_eob))
+    if (!at_buffer_end(edges(), position))
         return false;
     pstate = pstate->next.p;
     return true;
@@ -523,14 +450,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_buffer_end()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_soft_buffer_end()
 {
-    if (m_match_flags & regex_constants::match_not_eob)
-        return false;
-    BidiIterator p(position);
     std::ptrdiff_t scanned = 0;
-    for (; p != last && is_separator(traits_inst.translate(*p, icase)); ++p)
-        ++scanned;
+    const bool fold = icase;
+    const bool passed = before_soft_buffer_end(
+        edges(), position, [this, fold](char_type c) { return traits_inst.translate(c, fold); }, scanned);
     state_count += scanned;
-    if (p != last)
+    if (!passed)
         return false;
     pstate = pstate->next.p;
     return true;
