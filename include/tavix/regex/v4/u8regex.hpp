@@ -1,0 +1,460 @@
+// SPDX-License-Identifier: MIT
+// UTF-8 expressions over UTF-8 text. A u8regex is a wide expression compiled from a decoded UTF-8
+// pattern; its searches run the generic matcher over u8_iterator and hand back results whose
+// iterators are the caller's byte iterators, so positions, lengths and str() are in bytes of the
+// caller's text. Read-only after construction; narrow and wide expressions are untouched by it.
+#ifndef TAVIX_REGEX_V4_U8REGEX_HPP
+#define TAVIX_REGEX_V4_U8REGEX_HPP
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <tavix/regex/pattern_except.hpp>
+#include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_results.hpp>
+#include <tavix/regex/v4/regex_iterator.hpp>
+#include <tavix/regex/v4/regex_match.hpp>
+#include <tavix/regex/v4/regex_search.hpp>
+#include <tavix/regex/v4/regex_token_iterator.hpp>
+#include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/u8_iterator.hpp>
+#if __has_include(<tavix/regex/v4/unicode_traits.hpp>)
+#include <tavix/regex/v4/unicode_traits.hpp>
+#endif
+
+namespace tavix {
+
+// Classes, case folding and case conversion of code points. Until the Unicode traits are in the
+// tree these come from the locale's wide ctype, and TAVIX_REGEX_U8_UNICODE_CLASSES is undefined.
+#if __has_include(<tavix/regex/v4/unicode_traits.hpp>)
+typedef unicode_regex_traits<wchar_t> u8regex_traits;
+#define TAVIX_REGEX_U8_UNICODE_CLASSES 1
+#else
+typedef regex_traits<wchar_t> u8regex_traits;
+#endif
+
+class u8regex {
+public:
+    typedef basic_regex<wchar_t, u8regex_traits> wide_type;
+    typedef regex_constants::syntax_option_type flag_type;
+
+    u8regex() : m_status(0) {}
+    // pattern is UTF-8. Invalid UTF-8 raises regex_error(error_bad_pattern) at the offending
+    // byte; every other error is the wide compiler's, its position turned into a byte offset.
+    explicit u8regex(const char* pattern, flag_type f = regex_constants::perl) { assign(pattern, f); }
+    u8regex(const char* first, const char* last, flag_type f = regex_constants::perl) { assign(first, last, f); }
+    explicit u8regex(const std::string& pattern, flag_type f = regex_constants::perl) { assign(pattern, f); }
+
+    u8regex& assign(const char* pattern, flag_type f = regex_constants::perl)
+    {
+        return assign(pattern, pattern ? pattern + std::strlen(pattern) : pattern, f);
+    }
+    u8regex& assign(const std::string& pattern, flag_type f = regex_constants::perl)
+    {
+        return assign(pattern.data(), pattern.data() + pattern.size(), f);
+    }
+    u8regex& assign(const char* first, const char* last, flag_type f = regex_constants::perl)
+    {
+        std::wstring decoded;
+        const std::ptrdiff_t bad = decode_pattern(first, last, decoded);
+        if (bad >= 0) {
+            if (!(f & regex_constants::no_throw)) {
+                const std::string message =
+                    regex_traits_wrapper<u8regex_traits>().error_string(regex_constants::error_bad_pattern);
+                regex_error e(message + " (invalid UTF-8)", regex_constants::error_bad_pattern, bad);
+                e.raise();
+            }
+            m_wide = wide_type();
+            m_status = regex_constants::error_bad_pattern;
+            return *this;
+        }
+        m_status = 0;
+        try {
+            m_wide.assign(decoded.data(), decoded.data() + decoded.size(), f);
+        } catch (const regex_error& e) {
+            regex_error at_byte(e.what(), e.code(), byte_offset(first, last, e.position()));
+            at_byte.raise();
+        }
+        return *this;
+    }
+
+    flag_type flags() const { return m_wide.flags(); }
+    unsigned mark_count() const { return m_wide.mark_count(); }
+    bool empty() const { return m_status != 0 || m_wide.empty(); }
+    int status() const { return m_status ? m_status : m_wide.status(); }
+    // The wide expression the searches run; for callers that drive the matcher over u8_iterator.
+    const wide_type& wide() const { return m_wide; }
+
+private:
+    // Decodes [first, last) into out; returns the offset of the first byte that starts no
+    // well-formed character, or -1.
+    static std::ptrdiff_t decode_pattern(const char* first, const char* last, std::wstring& out)
+    {
+        out.clear();
+        out.reserve(static_cast<std::size_t>(last - first));
+        for (const char* p = first; p != last;) {
+            const re_detail::u8_unit u = re_detail::u8_decode(p, last);
+            if (u.value >= u8_invalid_base)
+                return p - first;
+            out.push_back(static_cast<wchar_t>(u.value));
+            p += u.length;
+        }
+        return -1;
+    }
+    // Byte offset of the code point at index units of a well-formed pattern.
+    static std::ptrdiff_t byte_offset(const char* first, const char* last, std::ptrdiff_t units)
+    {
+        const char* p = first;
+        for (; units > 0 && p != last; --units)
+            p += re_detail::u8_decode(p, last).length;
+        return p - first;
+    }
+
+    wide_type m_wide;
+    int m_status; // error_bad_pattern for invalid UTF-8 under no_throw, else 0 (m_wide's counts)
+};
+
+// Results of a UTF-8 search: a match_results over the caller's byte iterators, plus the code-point
+// results the matcher wrote, kept so that a reused object allocates nothing in steady state and
+// so that format() converts case by code point.
+template <class BidiIterator>
+class basic_u8match : public match_results<BidiIterator> {
+public:
+    typedef u8_iterator<BidiIterator> unit_iterator;
+    typedef match_results<unit_iterator> unit_results;
+
+    // Format with the expression's traits: \u \U \l \L convert code points; fmt is UTF-8.
+    std::string format(const std::string& fmt, const u8regex& e,
+                       match_flag_type flags = regex_constants::format_default) const;
+    using match_results<BidiIterator>::format;
+
+    // Code-point results of the last search; valid until this object is written again.
+    const unit_results& units() const { return m_units; }
+    unit_results& units_for_writing() { return m_units; }
+
+    // Turns the code-point results into the byte results this object shows.
+    void publish()
+    {
+        const unit_results& w = m_units;
+        if (w.empty()) {
+            match_results<BidiIterator>::operator=(match_results<BidiIterator>());
+            return;
+        }
+        const std::size_t n = w.size();
+        this->set_size(n, w.prefix().first.base(), w.suffix().second.base());
+        this->set_base(w.base().base());
+        this->set_first(w[0].first.base());
+        this->set_second(w[0].second.base(), 0, w[0].matched);
+        for (std::size_t i = 1; i < n; ++i) {
+            const sub_match<unit_iterator>& s = w[static_cast<int>(i)];
+            this->set_first(s.first.base(), i);
+            this->set_second(s.second.base(), i, s.matched);
+        }
+    }
+
+private:
+    unit_results m_units;
+};
+
+typedef basic_u8match<const char*> u8match;
+typedef basic_u8match<std::string::const_iterator> u8smatch;
+
+namespace re_detail {
+
+// Output iterator taking code points and writing their UTF-8 bytes to an iterator of char.
+template <class OutputIterator>
+class u8_encoding_out {
+public:
+    typedef std::output_iterator_tag iterator_category;
+    typedef void value_type;
+    typedef void difference_type;
+    typedef void pointer;
+    typedef void reference;
+
+    explicit u8_encoding_out(OutputIterator out) : m_out(out) {}
+    u8_encoding_out& operator*() { return *this; }
+    u8_encoding_out& operator++() { return *this; }
+    u8_encoding_out& operator++(int) { return *this; }
+    u8_encoding_out& operator=(wchar_t c)
+    {
+        m_out = u8_encode(static_cast<std::uint32_t>(c), m_out);
+        return *this;
+    }
+    OutputIterator base() const { return m_out; }
+
+private:
+    OutputIterator m_out;
+};
+
+// The decoded form of a UTF-8 format string; invalid bytes decode as in the text and are
+// written back unchanged.
+inline std::wstring u8_decode_text(const std::string& s)
+{
+    std::wstring out;
+    out.reserve(s.size());
+    typedef u8_iterator<std::string::const_iterator> it;
+    for (it i(s.begin(), s.begin(), s.end()), end(s.end(), s.begin(), s.end()); i != end; ++i)
+        out.push_back(*i);
+    return out;
+}
+
+} // namespace re_detail
+
+template <class BidiIterator>
+std::string basic_u8match<BidiIterator>::format(const std::string& fmt, const u8regex& e,
+                                                match_flag_type flags) const
+{
+    std::string result;
+    re_detail::string_out_iterator<std::string> bytes(result);
+    re_detail::u8_encoding_out<re_detail::string_out_iterator<std::string>> out(bytes);
+    m_units.format(out, re_detail::u8_decode_text(fmt), flags, e.wide());
+    return result;
+}
+
+// Searches and matches. The text is UTF-8 bytes in [first, last); the results' iterators are
+// BidiIterators into it, on unit boundaries.
+template <class BidiIterator>
+bool u8regex_search(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
+                    match_flag_type flags = regex_constants::match_default)
+{
+    typedef u8_iterator<BidiIterator> it;
+    const bool found = regex_search(it(first, first, last), it(last, first, last), m.units_for_writing(),
+                                    e.wide(), flags);
+    m.publish();
+    return found;
+}
+
+template <class BidiIterator>
+bool u8regex_match(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
+                   match_flag_type flags = regex_constants::match_default)
+{
+    typedef u8_iterator<BidiIterator> it;
+    const bool found = regex_match(it(first, first, last), it(last, first, last), m.units_for_writing(),
+                                   e.wide(), flags);
+    m.publish();
+    return found;
+}
+
+template <class BidiIterator>
+bool u8regex_search(BidiIterator first, BidiIterator last, const u8regex& e,
+                    match_flag_type flags = regex_constants::match_default)
+{
+    typedef u8_iterator<BidiIterator> it;
+    return regex_search(it(first, first, last), it(last, first, last), e.wide(), flags);
+}
+
+template <class BidiIterator>
+bool u8regex_match(BidiIterator first, BidiIterator last, const u8regex& e,
+                   match_flag_type flags = regex_constants::match_default)
+{
+    typedef u8_iterator<BidiIterator> it;
+    return regex_match(it(first, first, last), it(last, first, last), e.wide(), flags);
+}
+
+inline bool u8regex_search(const char* text, u8match& m, const u8regex& e,
+                           match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_search(text, text + std::strlen(text), m, e, flags);
+}
+inline bool u8regex_search(const std::string& text, u8smatch& m, const u8regex& e,
+                           match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_search(text.begin(), text.end(), m, e, flags);
+}
+inline bool u8regex_search(const char* text, const u8regex& e, match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_search(text, text + std::strlen(text), e, flags);
+}
+inline bool u8regex_search(const std::string& text, const u8regex& e,
+                           match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_search(text.begin(), text.end(), e, flags);
+}
+inline bool u8regex_match(const char* text, u8match& m, const u8regex& e,
+                          match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_match(text, text + std::strlen(text), m, e, flags);
+}
+inline bool u8regex_match(const std::string& text, u8smatch& m, const u8regex& e,
+                          match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_match(text.begin(), text.end(), m, e, flags);
+}
+inline bool u8regex_match(const char* text, const u8regex& e, match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_match(text, text + std::strlen(text), e, flags);
+}
+inline bool u8regex_match(const std::string& text, const u8regex& e,
+                          match_flag_type flags = regex_constants::match_default)
+{
+    return u8regex_match(text.begin(), text.end(), e, flags);
+}
+// A temporary string would leave the results pointing at freed bytes.
+bool u8regex_search(const std::string&&, u8smatch&, const u8regex&,
+                    match_flag_type = regex_constants::match_default) = delete;
+bool u8regex_match(const std::string&&, u8smatch&, const u8regex&,
+                   match_flag_type = regex_constants::match_default) = delete;
+
+// Every match of e in [first, last) in turn, with the empty-match rules of regex_iterator; each
+// result is a basic_u8match over the caller's iterators.
+template <class BidiIterator>
+class u8regex_iterator {
+    typedef u8_iterator<BidiIterator> unit_iterator;
+    typedef regex_iterator<unit_iterator, wchar_t, u8regex_traits> unit_regex_iterator;
+
+public:
+    typedef basic_u8match<BidiIterator> value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const value_type* pointer;
+    typedef const value_type& reference;
+    typedef std::forward_iterator_tag iterator_category;
+
+    u8regex_iterator() {}
+    // The expression must outlive the iterator.
+    u8regex_iterator(BidiIterator first, BidiIterator last, const u8regex& e,
+                     match_flag_type flags = regex_constants::match_default)
+        : m_units(unit_iterator(first, first, last), unit_iterator(last, first, last), e.wide(), flags)
+    {
+        load();
+    }
+
+    reference operator*() const { return m_result; }
+    pointer operator->() const { return &m_result; }
+    u8regex_iterator& operator++()
+    {
+        ++m_units;
+        load();
+        return *this;
+    }
+    u8regex_iterator operator++(int)
+    {
+        u8regex_iterator old(*this);
+        ++*this;
+        return old;
+    }
+    bool operator==(const u8regex_iterator& that) const { return m_units == that.m_units; }
+    bool operator!=(const u8regex_iterator& that) const { return !(*this == that); }
+
+private:
+    void load()
+    {
+        if (m_units == unit_regex_iterator())
+            return;
+        m_result.units_for_writing() = *m_units;
+        m_result.publish();
+    }
+
+    unit_regex_iterator m_units;
+    value_type m_result;
+};
+
+typedef u8regex_iterator<const char*> u8cregex_iterator;
+typedef u8regex_iterator<std::string::const_iterator> u8sregex_iterator;
+
+// Fields of [first, last) chosen by sub-expression index as regex_token_iterator does (-1 for the
+// text between matches); each a sub_match over the caller's iterators.
+template <class BidiIterator>
+class u8regex_token_iterator {
+    typedef u8_iterator<BidiIterator> unit_iterator;
+    typedef regex_token_iterator<unit_iterator, wchar_t, u8regex_traits> unit_token_iterator;
+
+public:
+    typedef sub_match<BidiIterator> value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const value_type* pointer;
+    typedef const value_type& reference;
+    typedef std::forward_iterator_tag iterator_category;
+
+    u8regex_token_iterator() {}
+    u8regex_token_iterator(BidiIterator first, BidiIterator last, const u8regex& e, int submatch = 0,
+                           match_flag_type flags = regex_constants::match_default)
+        : m_units(unit_iterator(first, first, last), unit_iterator(last, first, last), e.wide(), submatch, flags)
+    {
+        load();
+    }
+    u8regex_token_iterator(BidiIterator first, BidiIterator last, const u8regex& e,
+                           const std::vector<int>& submatches, match_flag_type flags = regex_constants::match_default)
+        : m_units(unit_iterator(first, first, last), unit_iterator(last, first, last), e.wide(), submatches, flags)
+    {
+        load();
+    }
+
+    reference operator*() const { return m_result; }
+    pointer operator->() const { return &m_result; }
+    u8regex_token_iterator& operator++()
+    {
+        ++m_units;
+        load();
+        return *this;
+    }
+    u8regex_token_iterator operator++(int)
+    {
+        u8regex_token_iterator old(*this);
+        ++*this;
+        return old;
+    }
+    bool operator==(const u8regex_token_iterator& that) const { return m_units == that.m_units; }
+    bool operator!=(const u8regex_token_iterator& that) const { return !(*this == that); }
+
+private:
+    void load()
+    {
+        if (m_units == unit_token_iterator())
+            return;
+        m_result.first = m_units->first.base();
+        m_result.second = m_units->second.base();
+        m_result.matched = m_units->matched;
+    }
+
+    unit_token_iterator m_units;
+    value_type m_result;
+};
+
+typedef u8regex_token_iterator<const char*> u8cregex_token_iterator;
+typedef u8regex_token_iterator<std::string::const_iterator> u8sregex_token_iterator;
+
+// Copies [first, last) to out with every match of e replaced by fmt (UTF-8, the format grammar
+// the flags choose); text outside the matches is copied byte for byte, and case conversion in
+// fmt works on code points.
+template <class OutputIterator, class BidiIterator>
+OutputIterator u8regex_replace(OutputIterator out, BidiIterator first, BidiIterator last, const u8regex& e,
+                               const std::string& fmt, match_flag_type flags = regex_constants::match_default)
+{
+    typedef u8_iterator<BidiIterator> unit_iterator;
+    regex_iterator<unit_iterator, wchar_t, u8regex_traits> i(unit_iterator(first, first, last),
+                                                             unit_iterator(last, first, last), e.wide(), flags);
+    const regex_iterator<unit_iterator, wchar_t, u8regex_traits> end;
+    const bool copy = !(flags & regex_constants::format_no_copy);
+    const std::wstring wide_fmt = re_detail::u8_decode_text(fmt);
+    BidiIterator last_m = first;
+    for (; i != end; ++i) {
+        if (copy)
+            out = std::copy(i->prefix().first.base(), i->prefix().second.base(), out);
+        re_detail::u8_encoding_out<OutputIterator> encoder(out);
+        out = i->format(encoder, wide_fmt, flags, e.wide()).base();
+        last_m = (*i)[0].second.base();
+        if (flags & regex_constants::format_first_only)
+            break;
+    }
+    if (copy)
+        out = std::copy(last_m, last, out);
+    return out;
+}
+
+inline std::string u8regex_replace(const std::string& text, const u8regex& e, const std::string& fmt,
+                                   match_flag_type flags = regex_constants::match_default)
+{
+    std::string result;
+    re_detail::string_out_iterator<std::string> out(result);
+    u8regex_replace(out, text.begin(), text.end(), e, fmt, flags);
+    return result;
+}
+
+} // namespace tavix
+
+#endif
