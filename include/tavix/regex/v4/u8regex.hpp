@@ -315,7 +315,7 @@ public:
     typedef std::forward_iterator_tag iterator_category;
 
     u8regex_iterator() {}
-    // The expression must outlive the iterator.
+    // The iterator shares e's compiled expression, so e may go first.
     u8regex_iterator(BidiIterator first, BidiIterator last, const u8regex& e,
                      match_flag_type flags = regex_constants::match_default)
         : m_units(unit_iterator(first, first, last), unit_iterator(last, first, last), e.wide(), flags)
