@@ -215,3 +215,23 @@ TEST(u8regex_error_test, searching_a_failed_expression_is_a_clear_error)
 }
 
 } // namespace
+
+namespace {
+
+// A runaway search over UTF-8 text gets the budget a narrow search of the same bytes gets, not
+// the much larger fixed one of bidirectional text, and ends with the same error.
+TEST(u8regex_budget_test, runaway_search_stops_like_the_narrow_one)
+{
+    const std::string text(28, 'x');
+    const char* pattern = "(x+x+)+y";
+    EXPECT_THROW(tavix::regex_search(text, tavix::regex(pattern)), tavix::regex_limit_error);
+    tavix::u8smatch m;
+    EXPECT_THROW(tavix::u8regex_search(text, m, tavix::u8regex(pattern)), tavix::regex_limit_error);
+    tavix::match_limits small;
+    small.max_work = 1000;
+    EXPECT_THROW(tavix::u8regex_search(text.begin(), text.end(), m, tavix::u8regex("(x+x+)+z"), rc::match_default,
+                                       small),
+                 tavix::regex_limit_error);
+}
+
+} // namespace

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
+#include <tavix/regex/v4/match_limits.hpp>
 #include <tavix/regex/v4/match_results.hpp>
 #include <tavix/regex/v4/regex_iterator.hpp>
 #include <tavix/regex/v4/regex_match.hpp>
@@ -216,15 +218,53 @@ std::string basic_u8match<BidiIterator>::format(const std::string& fmt, const u8
     return result;
 }
 
+namespace re_detail {
+
+// The work budget a narrow search of the same bytes would get: the decoding iterator is only
+// bidirectional, and the matcher would give it the fixed budget instead.
+template <class BidiIterator>
+match_limits u8_default_limits(const u8regex& e, BidiIterator first, BidiIterator last)
+{
+    match_limits limits;
+    if (std::is_base_of<std::random_access_iterator_tag,
+                        typename std::iterator_traits<BidiIterator>::iterator_category>::value) {
+        const auto bytes = std::distance(first, last);
+        limits.max_work = default_work_budget(e.wide().size(), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    }
+    return limits;
+}
+
+} // namespace re_detail
+
 // Searches and matches. The text is UTF-8 bytes in [first, last); the results' iterators are
-// BidiIterators into it, on unit boundaries.
+// BidiIterators into it, on unit boundaries. limits.max_work 0 means the narrow default budget.
+template <class BidiIterator>
+bool u8regex_search(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
+                    match_flag_type flags, const match_limits& limits)
+{
+    typedef u8_iterator<BidiIterator> it;
+    const match_limits used = limits.max_work > 0 ? limits : re_detail::u8_default_limits(e, first, last);
+    const bool found = regex_search(it(first, first, last), it(last, first, last), m.units_for_writing(),
+                                    e.wide(), flags, used);
+    m.publish();
+    return found;
+}
+
 template <class BidiIterator>
 bool u8regex_search(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
                     match_flag_type flags = regex_constants::match_default)
 {
+    return u8regex_search(first, last, m, e, flags, match_limits());
+}
+
+template <class BidiIterator>
+bool u8regex_match(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
+                   match_flag_type flags, const match_limits& limits)
+{
     typedef u8_iterator<BidiIterator> it;
-    const bool found = regex_search(it(first, first, last), it(last, first, last), m.units_for_writing(),
-                                    e.wide(), flags);
+    const match_limits used = limits.max_work > 0 ? limits : re_detail::u8_default_limits(e, first, last);
+    const bool found = regex_match(it(first, first, last), it(last, first, last), m.units_for_writing(),
+                                   e.wide(), flags, used);
     m.publish();
     return found;
 }
@@ -233,27 +273,23 @@ template <class BidiIterator>
 bool u8regex_match(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
                    match_flag_type flags = regex_constants::match_default)
 {
-    typedef u8_iterator<BidiIterator> it;
-    const bool found = regex_match(it(first, first, last), it(last, first, last), m.units_for_writing(),
-                                   e.wide(), flags);
-    m.publish();
-    return found;
+    return u8regex_match(first, last, m, e, flags, match_limits());
 }
 
 template <class BidiIterator>
 bool u8regex_search(BidiIterator first, BidiIterator last, const u8regex& e,
                     match_flag_type flags = regex_constants::match_default)
 {
-    typedef u8_iterator<BidiIterator> it;
-    return regex_search(it(first, first, last), it(last, first, last), e.wide(), flags);
+    basic_u8match<BidiIterator> m;
+    return u8regex_search(first, last, m, e, flags);
 }
 
 template <class BidiIterator>
 bool u8regex_match(BidiIterator first, BidiIterator last, const u8regex& e,
                    match_flag_type flags = regex_constants::match_default)
 {
-    typedef u8_iterator<BidiIterator> it;
-    return regex_match(it(first, first, last), it(last, first, last), e.wide(), flags);
+    basic_u8match<BidiIterator> m;
+    return u8regex_match(first, last, m, e, flags);
 }
 
 inline bool u8regex_search(const char* text, u8match& m, const u8regex& e,
