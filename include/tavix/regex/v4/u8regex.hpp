@@ -250,6 +250,21 @@ bool u8regex_search(BidiIterator first, BidiIterator last, basic_u8match<BidiIte
     return found;
 }
 
+// A search of [first, last) whose text begins earlier, at bound (a unit start, bound <= first):
+// under match_prev_avail the character before first is decoded from [bound, first), as a
+// continued search needs it for ^, \b and look-behind.
+template <class BidiIterator>
+bool u8regex_search_from(BidiIterator bound, BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m,
+                         const u8regex& e, match_flag_type flags, const match_limits& limits)
+{
+    typedef u8_iterator<BidiIterator> it;
+    const match_limits used = limits.max_work > 0 ? limits : re_detail::u8_default_limits(e, first, last);
+    const bool found = regex_search(it(first, bound, last), it(last, bound, last), m.units_for_writing(),
+                                    e.wide(), flags, used);
+    m.publish();
+    return found;
+}
+
 template <class BidiIterator>
 bool u8regex_search(BidiIterator first, BidiIterator last, basic_u8match<BidiIterator>& m, const u8regex& e,
                     match_flag_type flags = regex_constants::match_default)
