@@ -166,6 +166,17 @@ bench-report: bench-build
 	gnuplot -e "datafile='build-bench/bench/results.dat'; outfile='bench/results.svg'" \
 	  bench/chart.gp
 
+# ---- Unicode data ------------------------------------------------------------------------------
+# `make unicode-data` regenerates src/unicode_data_tables.cpp (and its private header) from the
+# Unicode Character Database of Debian's unicode-data package, installed here when missing. The
+# generated files are committed: a build never needs the package.
+UCD_DIR ?= /usr/share/unicode
+.PHONY: unicode-data
+
+unicode-data:
+	@$(MAKE) --no-print-directory deps DEPS_PACKAGES="unicode-data python3"
+	python3 tools/gen_unicode_data.py $(UCD_DIR) src/unicode_data_tables.cpp
+
 # ---- API reference (docs/) ----------------------------------------------------------------------
 # `make docs` installs Doxygen from Debian's packages when it is missing and writes the HTML API
 # reference, generated from the public headers' comments, to build-docs/html/index.html. Not part

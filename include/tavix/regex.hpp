@@ -16,6 +16,8 @@
 #include <tavix/regex/v4/cpp_regex_traits.hpp>
 #include <tavix/regex/v4/c_regex_traits.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
+#include <tavix/regex/v4/unicode_data.hpp>
+#include <tavix/regex/v4/unicode_traits.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/sub_match.hpp>

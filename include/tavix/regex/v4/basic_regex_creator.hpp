@@ -549,15 +549,20 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     return append_set(char_set, std::integral_constant<bool, sizeof(charT) == 1>());
 }
 
-// The class mask of a set; under icase a lower or upper class stands for both cases.
+// The class mask of a set; under icase a lower or upper class stands for both cases (or what the
+// traits' case_insensitive_classes says).
 template <class charT, class traits>
 typename basic_regex_creator<charT, traits>::m_type
 basic_regex_creator<charT, traits>::effective_classes(const char_set_type& char_set) const
 {
     m_type m = char_set.classes();
-    if (m_icase && (((m & m_lower_mask) == m_lower_mask) || ((m & m_upper_mask) == m_upper_mask)))
-        m |= m_alpha_mask;
-    return m;
+    if constexpr (re_detail::has_case_insensitive_classes<traits>::value) {
+        return m_icase ? m_traits.case_insensitive_classes(m) : m;
+    } else {
+        if (m_icase && (((m & m_lower_mask) == m_lower_mask) || ((m & m_upper_mask) == m_upper_mask)))
+            m |= m_alpha_mask;
+        return m;
+    }
 }
 
 template <class charT, class traits>

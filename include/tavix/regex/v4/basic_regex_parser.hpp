@@ -68,6 +68,7 @@ public:
     digraph<charT> get_next_set_literal(char_set_type& char_set);
     TAVIX_REGEX_PARSER_LEAF bool parse_extended_escape();
     TAVIX_REGEX_PARSER_LEAF charT unescape_character();
+    TAVIX_REGEX_PARSER_LEAF m_type read_property(bool negated);
     TAVIX_REGEX_PARSER_LEAF bool parse_backref();
     TAVIX_REGEX_PARSER_LEAF bool parse_QE();
 
@@ -750,6 +751,12 @@ bool basic_regex_parser<charT, traits>::parse_set()
                 // Complements and sequences cannot stand in a set.
                 if (t == escape_type_not_horizontal_space || t == escape_type_line_break)
                     fail(error_escape, letter - m_base);
+                if ((t == escape_type_property || t == escape_type_not_property)
+                    && !(this->flags() & no_escape_in_sets)) {
+                    ++m_position;
+                    char_set.add_class(read_property(t == escape_type_not_property));
+                    break;
+                }
                 if (t == escape_type_class || t == escape_type_not_class) {
                     const m_type m = this->m_traits.lookup_classname(letter, letter + 1);
                     if (m != 0) {
@@ -1034,32 +1041,40 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
     case escape_type_Q:
         return parse_QE();
     case escape_type_property:
-    case escape_type_not_property: {
-        if (++m_position == m_end)
-            fail(error_escape, offset());
-        const charT* name_first;
-        const charT* name_last;
-        if (syntax_of(*m_position) == syntax_open_brace) {
-            name_first = ++m_position;
-            while (m_position != m_end && syntax_of(*m_position) != syntax_close_brace)
-                ++m_position;
-            if (m_position == m_end)
-                fail(error_escape, offset());
-            name_last = m_position++;
-        } else {
-            name_first = m_position;
-            name_last = ++m_position;
-        }
-        const m_type m = this->m_traits.lookup_classname(name_first, name_last);
-        if (m == 0)
-            fail(error_ctype, name_first - m_base);
-        append_class_set(m, t == escape_type_not_property);
+    case escape_type_not_property:
+        append_class_set(read_property(false), t == escape_type_not_property);
         return true;
-    }
     default:
         this->append_literal(unescape_character());
         return true;
     }
+}
+
+// The class of the property named after \p or \P (the position is on that letter), by a name in
+// braces or by one letter; leaves the position past the name. negated asks for the complement.
+template <class charT, class traits>
+typename basic_regex_parser<charT, traits>::m_type basic_regex_parser<charT, traits>::read_property(bool negated)
+{
+    using namespace regex_constants;
+    if (++m_position == m_end)
+        fail(error_escape, offset());
+    const charT* name_first;
+    const charT* name_last;
+    if (syntax_of(*m_position) == syntax_open_brace) {
+        name_first = ++m_position;
+        while (m_position != m_end && syntax_of(*m_position) != syntax_close_brace)
+            ++m_position;
+        if (m_position == m_end)
+            fail(error_escape, offset());
+        name_last = m_position++;
+    } else {
+        name_first = m_position;
+        name_last = ++m_position;
+    }
+    const m_type m = re_detail::lookup_property_class(this->m_traits, name_first, name_last, negated);
+    if (m == 0)
+        fail(error_ctype, name_first - m_base);
+    return m;
 }
 
 template <class charT, class traits>

@@ -601,11 +601,17 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_jump()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_combining()
 {
-    if (position == last || is_combining(traits_inst.translate(*position, icase)))
+    const auto mark = [this](char_type c) {
+        if constexpr (has_is_combining<traits>::value)
+            return traits_inst.is_combining(c);
+        else
+            return is_combining(traits_inst.translate(c, icase));
+    };
+    if (position == last || mark(*position))
         return false;
     ++position;
     std::ptrdiff_t marks = 0;
-    for (; position != last && is_combining(traits_inst.translate(*position, icase)); ++position)
+    for (; position != last && mark(*position); ++position)
         ++marks;
     state_count += marks;
     pstate = pstate->next.p;

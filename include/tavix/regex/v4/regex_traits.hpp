@@ -54,6 +54,48 @@ struct default_wrapper : public BaseT {
 template <class BaseT>
 struct default_wrapper<BaseT, true> : public BaseT {};
 
+// Optional traits operations. A traits class may declare any of these; the compiler and the
+// matcher use them when present and otherwise behave as for a traits class without them.
+//   lookup_property(p1, p2, negated): the class of \p{name} (negated: of its complement, which
+//     a set such as [\P{name}] needs); without it, the class name, and no complement.
+//   case_insensitive_classes(mask): the classes a set's mask stands for under icase, where the
+//     text character is folded before the class test; without it a lower or upper class adds
+//     the alpha class.
+//   is_combining(c): whether \X takes c as a mark after its base character; without it the
+//     built-in combining ranges.
+template <class T, class = void>
+struct has_lookup_property : std::false_type {};
+template <class T>
+struct has_lookup_property<T, std::void_t<decltype(std::declval<const T&>().lookup_property(
+                                  std::declval<const typename T::char_type*>(),
+                                  std::declval<const typename T::char_type*>(), true))>> : std::true_type {};
+
+template <class T, class = void>
+struct has_case_insensitive_classes : std::false_type {};
+template <class T>
+struct has_case_insensitive_classes<T, std::void_t<decltype(std::declval<const T&>().case_insensitive_classes(
+                                           std::declval<typename T::char_class_type>()))>> : std::true_type {};
+
+template <class T, class = void>
+struct has_is_combining : std::false_type {};
+template <class T>
+struct has_is_combining<T, std::void_t<decltype(std::declval<const T&>().is_combining(
+                               std::declval<typename T::char_type>()))>> : std::true_type {};
+
+// 0 when the name is unknown, or when a complement is asked of a traits class that has none.
+template <class traitsT>
+typename traitsT::char_class_type lookup_property_class(const traitsT& t, const typename traitsT::char_type* p1,
+                                                        const typename traitsT::char_type* p2, bool negated)
+{
+    if constexpr (has_lookup_property<traitsT>::value) {
+        return t.lookup_property(p1, p2, negated);
+    } else {
+        if (negated)
+            return typename traitsT::char_class_type();
+        return t.lookup_classname(p1, p2);
+    }
+}
+
 } // namespace re_detail
 
 template <class BaseT>
