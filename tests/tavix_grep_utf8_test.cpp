@@ -4,7 +4,7 @@
 // or under --bytes the same command matches bytes. Each row runs over the whole-buffer search,
 // line by line and with tiny reads, which must all agree; where GNU grep is installed, -o and -c
 // must agree with it in the same locale.
-#include <tavix/regex.hpp> // TAVIX_REGEX_U8_UNICODE_CLASSES
+#include <tavix/regex.hpp>
 
 #include "file_test_support.hpp"
 #include "grep_run_support.hpp"
@@ -37,28 +37,27 @@ struct utf8_case {
     std::vector<std::string> args;
     std::string out;
     int status;
-    bool needs_unicode_classes;
 };
 
 const utf8_case utf8_cases[] = {
     // By character in a UTF-8 locale, whatever the locale's name looks like.
-    {"C.UTF-8", {"-o", "f."}, "fé\n", 0, false},
-    {"en_US.utf8", {"-o", "ж.."}, "жук\nжук\n", 0, false},
-    {"C.UTF-8", {"-c", "^.{10}$"}, "3\n", 0, false},
-    {"C.UTF-8", {"-o", "[à-ü]+"}, "ï\né\n", 0, false},
-    {"C.UTF-8", {"-o", "\\x{1F600}"}, "😀\n", 0, false},
-    {"C.UTF-8", {"-o", "i ."}, "i 😀\n", 0, false},
+    {"C.UTF-8", {"-o", "f."}, "fé\n", 0},
+    {"en_US.utf8", {"-o", "ж.."}, "жук\nжук\n", 0},
+    {"C.UTF-8", {"-c", "^.{10}$"}, "3\n", 0},
+    {"C.UTF-8", {"-o", "[à-ü]+"}, "ï\né\n", 0},
+    {"C.UTF-8", {"-o", "\\x{1F600}"}, "😀\n", 0},
+    {"C.UTF-8", {"-o", "i ."}, "i 😀\n", 0},
     // Invalid bytes are single units that only a dot or a negated set matches.
-    {"C.UTF-8", {"-o", "d .."}, "d \xFF \n", 0, false},
-    {"C.UTF-8", {"-c", "t .$"}, "1\n", 0, false},
+    {"C.UTF-8", {"-o", "d .."}, "d \xFF \n", 0},
+    {"C.UTF-8", {"-c", "t .$"}, "1\n", 0},
     // Bytes in the C locale and under --bytes.
-    {"C", {"-o", "f."}, "f\xC3\n", 0, false},
-    {"C.UTF-8", {"--bytes", "-o", "f."}, "f\xC3\n", 0, false},
-    {"C.UTF-8", {"--bytes", "-c", "^.{10}$"}, "2\n", 0, false},
+    {"C", {"-o", "f."}, "f\xC3\n", 0},
+    {"C.UTF-8", {"--bytes", "-o", "f."}, "f\xC3\n", 0},
+    {"C.UTF-8", {"--bytes", "-c", "^.{10}$"}, "2\n", 0},
     // Case folding beyond ASCII.
-    {"C.UTF-8", {"-i", "-o", "café"}, "café\nCAFÉ\n", 0, true},
-    {"C.UTF-8", {"-i", "-c", "ЖУК"}, "1\n", 0, true},
-    {"C.UTF-8", {"-w", "-o", "жук"}, "жук\n", 0, true},
+    {"C.UTF-8", {"-i", "-o", "café"}, "café\nCAFÉ\n", 0},
+    {"C.UTF-8", {"-i", "-c", "ЖУК"}, "1\n", 0},
+    {"C.UTF-8", {"-w", "-o", "жук"}, "жук\n", 0},
 };
 
 class tavix_grep_utf8_test : public ::testing::TestWithParam<utf8_case> {
@@ -89,10 +88,6 @@ void PrintTo(const utf8_case& c, std::ostream* os)
 TEST_P(tavix_grep_utf8_test, matches_by_character_on_every_search_path)
 {
     const utf8_case& c = GetParam();
-#ifndef TAVIX_REGEX_U8_UNICODE_CLASSES
-    if (c.needs_unicode_classes)
-        GTEST_SKIP() << "needs the Unicode traits";
-#endif
     for (const char* path : {"", "--testing-only-line-by-line", "--testing-only-read-size=5"}) {
         std::vector<std::string> args = c.args;
         if (*path)

@@ -21,7 +21,6 @@ struct replace_case {
     const char* format;
     rc::match_flag_type flags;
     std::string expected;
-    bool needs_unicode_classes;
 };
 
 void PrintTo(const replace_case& c, std::ostream* os)
@@ -30,22 +29,23 @@ void PrintTo(const replace_case& c, std::ostream* os)
 }
 
 const replace_case replace_cases[] = {
-    {".", "aé\xFF😀", "<$&>", rc::format_default, "<a><é><\xFF><😀>", false},
-    {"é", "café crème", "e", rc::format_default, "cafe crème", false},
-    {"y*", "é😀", "|", rc::format_default, "|é|😀|", false},
-    {"x*", "éx€", "-", rc::format_default, "-é--€-", false},
-    {"(€)(\\d+)", "a€12 b€3", "$2$1", rc::format_default, "a12€ b3€", false},
-    {"[^ ]+", "ça va", "[$&]", rc::format_first_only, "[ça] va", false},
-    {"[^ ]+", "ça va", "[$&]", rc::format_no_copy, "[ça][va]", false},
-    {"a", "\xC3" "a\xC3", "é", rc::format_default, "\xC3" "é\xC3", false},
-    {"b", "\xC3" "b\xFF", "B", rc::format_default, "\xC3" "B\xFF", false},
-    {"(\\w+)", "abc", "\\U$1", rc::format_all, "ABC", false},
+    {".", "aé\xFF😀", "<$&>", rc::format_default, "<a><é><\xFF><😀>"},
+    {"é", "café crème", "e", rc::format_default, "cafe crème"},
+    {"y*", "é😀", "|", rc::format_default, "|é|😀|"},
+    {"x*", "éx€", "-", rc::format_default, "-é--€-"},
+    {"(€)(\\d+)", "a€12 b€3", "$2$1", rc::format_default, "a12€ b3€"},
+    {"[^ ]+", "ça va", "[$&]", rc::format_first_only, "[ça] va"},
+    {"[^ ]+", "ça va", "[$&]", rc::format_no_copy, "[ça][va]"},
+    {"a", "\xC3" "a\xC3", "é", rc::format_default, "\xC3" "é\xC3"},
+    {"b", "\xC3" "b\xFF", "B", rc::format_default, "\xC3" "B\xFF"},
+    {"(\\w+)", "abc", "\\U$1", rc::format_all, "ABC"},
     // Case conversion by code point.
-    {"[^ ]+", "ñandú über", "\\U$&", rc::format_all, "ÑANDÚ ÜBER", true},
-    {"[^ ]+", "ÑANDÚ ÜBER", "\\L$&", rc::format_all, "ñandú über", true},
-    {"[^ ]+", "élan σοφία", "\\u$&", rc::format_all, "Élan Σοφία", true},
-    {"[^ ]+", "ÉLAN", "\\l$&", rc::format_all, "éLAN", true},
-    {"[^ ]+", "ǆemal", "\\u$&", rc::format_all, "ǅemal", true},
+    {"[^ ]+", "ñandú über", "\\U$&", rc::format_all, "ÑANDÚ ÜBER"},
+    {"[^ ]+", "ÑANDÚ ÜBER", "\\L$&", rc::format_all, "ñandú über"},
+    {"[^ ]+", "élan σοφία", "\\u$&", rc::format_all, "Élan Σοφία"},
+    {"[^ ]+", "ÉLAN", "\\l$&", rc::format_all, "éLAN"},
+    // \u is the simple uppercase mapping, not the titlecase one.
+    {"[^ ]+", "ǆemal", "\\u$&", rc::format_all, "Ǆemal"},
 };
 
 class u8regex_replace_test : public ::testing::TestWithParam<replace_case> {};
@@ -53,10 +53,6 @@ class u8regex_replace_test : public ::testing::TestWithParam<replace_case> {};
 TEST_P(u8regex_replace_test, replaces_by_code_point)
 {
     const replace_case& c = GetParam();
-#ifndef TAVIX_REGEX_U8_UNICODE_CLASSES
-    if (c.needs_unicode_classes)
-        GTEST_SKIP() << "needs the Unicode traits";
-#endif
     const tavix::u8regex e(c.pattern);
     EXPECT_EQ(tavix::u8regex_replace(c.text, e, c.format, c.flags), c.expected);
     // The output-iterator form over pointers writes the same bytes.
@@ -121,9 +117,6 @@ TEST(u8regex_token_iterator_test, fields_between_multi_byte_separators)
 // The code-point formatter of a result: case conversion works on whole characters.
 TEST(u8regex_format_test, result_format_converts_code_points)
 {
-#ifndef TAVIX_REGEX_U8_UNICODE_CLASSES
-    GTEST_SKIP() << "needs the Unicode traits";
-#endif
     const tavix::u8regex e("(\\S+) (\\S+)");
     tavix::u8match m;
     ASSERT_TRUE(tavix::u8regex_search("élan ЖУК", m, e));

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // UTF-8 expressions: each row is a pattern, a UTF-8 text and the first match's groups as byte
 // offsets. Every row runs over pointers, over a std::list<char> and as the wide expression over
-// the decoded code points; all three must give the row's offsets. Rows that need Unicode classes
-// and case folding (not the locale's) are skipped until those traits are built in.
+// the decoded code points; all three must give the row's offsets.
 #include <tavix/regex.hpp>
 
 #include <gtest/gtest.h>
@@ -22,90 +21,91 @@ struct semantics_case {
     const char* pattern;
     std::string text;
     spans expected; // (start, end) bytes per group; empty: no match
-    bool needs_unicode_classes;
 };
 
 void PrintTo(const semantics_case& c, std::ostream* os) { *os << "\"" << c.pattern << "\" on \"" << c.text << "\""; }
 
-const bool U = true; // row needs the Unicode traits
-
 const semantics_case semantics_cases[] = {
     // One code point per `.`, whatever its length.
-    {".", "é", {0, 2}, false},
-    {".", "😀", {0, 4}, false},
-    {"^.$", "€", {0, 3}, false},
-    {"^..$", "é", {}, false},
-    {".{3}", "a€😀b", {0, 8}, false},
-    {"a.c", "a€c", {0, 5}, false},
-    {"é+", "xééé", {1, 7}, false},
-    {"(é)(😀)", "xé😀", {1, 7, 1, 3, 3, 7}, false},
-    {"(.)\\1", "aéé", {1, 5, 1, 3}, false},
+    {".", "é", {0, 2}},
+    {".", "😀", {0, 4}},
+    {"^.$", "€", {0, 3}},
+    {"^..$", "é", {}},
+    {".{3}", "a€😀b", {0, 8}},
+    {"a.c", "a€c", {0, 5}},
+    {"é+", "xééé", {1, 7}},
+    {"(é)(😀)", "xé😀", {1, 7, 1, 3, 3, 7}},
+    {"(.)\\1", "aéé", {1, 5, 1, 3}},
     // Sets and ranges by code point.
-    {"[^a]", "é", {0, 2}, false},
-    {"[^a]+", "aé😀a", {1, 7}, false},
-    {"[à-ü]+", "aéüx", {1, 5}, false},
-    {"[à-ü]", "ÿ", {}, false},
-    {"[😀-😂]", "x😁", {1, 5}, false},
-    {"[é€]+", "a€é", {1, 6}, false},
+    {"[^a]", "é", {0, 2}},
+    {"[^a]+", "aé😀a", {1, 7}},
+    {"[à-ü]+", "aéüx", {1, 5}},
+    {"[à-ü]", "ÿ", {}},
+    {"[😀-😂]", "x😁", {1, 5}},
+    {"[é€]+", "a€é", {1, 6}},
     // Escapes naming code points.
-    {"\\x{1F600}", "a😀", {1, 5}, false},
-    {"\\x{E9}", "é", {0, 2}, false},
-    {"[\\x{400}-\\x{4FF}]+", "abжук", {2, 8}, false},
+    {"\\x{1F600}", "a😀", {1, 5}},
+    {"\\x{E9}", "é", {0, 2}},
+    {"[\\x{400}-\\x{4FF}]+", "abжук", {2, 8}},
     // Assertions walking back over multi-byte characters.
-    {"é$", "aé", {1, 3}, false},
-    {"(?<=é)x", "éx", {2, 3}, false},
-    {"(?<=😀)x", "x😀x", {5, 6}, false},
-    {"(?<!é)x", "éx ax", {5, 6}, false},
-    {"(?<=\\x{1F600}.)y", "😀éy", {6, 7}, false},
+    {"é$", "aé", {1, 3}},
+    {"(?<=é)x", "éx", {2, 3}},
+    {"(?<=😀)x", "x😀x", {5, 6}},
+    {"(?<!é)x", "éx ax", {5, 6}},
+    {"(?<=\\x{1F600}.)y", "😀éy", {6, 7}},
     // A code point followed by its combining marks.
-    {"\\X", "e\xCC\x81x", {0, 3}, false},
-    {"\\X\\X", "e\xCC\x81x", {0, 4}, false},
-    {"^\\X$", "a\xCC\x81\xCC\xA7", {0, 5}, false},
+    {"\\X", "e\xCC\x81x", {0, 3}},
+    {"\\X\\X", "e\xCC\x81x", {0, 4}},
+    {"^\\X$", "a\xCC\x81\xCC\xA7", {0, 5}},
     // The text ends inside a character: its bytes are invalid units.
-    {"é", "\xC3", {}, false},
-    {".", "\xC3", {0, 1}, false},
-    {"a.$", "a\xF0\x9F\x98", {}, false},
-    {"a...$", "a\xF0\x9F\x98", {0, 4}, false},
+    {"é", "\xC3", {}},
+    {".", "\xC3", {0, 1}},
+    {"a.$", "a\xF0\x9F\x98", {}},
+    {"a...$", "a\xF0\x9F\x98", {0, 4}},
     // Invalid bytes: one unit each, matched by `.` and negated sets only.
-    {"[^x]", "\xFF", {0, 1}, false},
-    {"\\W", "\xFF", {0, 1}, false},
-    {"\\S", "\xC0", {0, 1}, false},
-    {"[\\x{0}-\\x{10FFFF}]", "\xFF", {}, false},
-    {"\\w", "\xFF", {}, false},
-    {"a.b", "a\xED\xA0\x80" "b", {}, false},
-    {"a...b", "a\xED\xA0\x80" "b", {0, 5}, false},
-    {"é", "\xC3\xC3\xA9", {1, 3}, false},
+    {"[^x]", "\xFF", {0, 1}},
+    {"\\W", "\xFF", {0, 1}},
+    {"\\S", "\xC0", {0, 1}},
+    {"[\\x{0}-\\x{10FFFF}]", "\xFF", {}},
+    {"\\w", "\xFF", {}},
+    {"a.b", "a\xED\xA0\x80" "b", {}},
+    {"a...b", "a\xED\xA0\x80" "b", {0, 5}},
+    {"é", "\xC3\xC3\xA9", {1, 3}},
+    // The byte escape names an invalid byte, never a byte of a valid character.
+    {"\\x{1100FF}", "a\xFF", {1, 2}},
+    {"[\\x{110080}-\\x{1100BF}]", "\xC3\xA9\xA9", {2, 3}},
+    {"\\x{1100C3}", "\xC3\xA9", {}},
     // Word and digit classes, boundaries and POSIX classes by Unicode property.
-    {"\\w+", "ñandú x", {0, 7}, U},
-    {"\\d", "x\xD9\xA3", {1, 3}, U},
-    {"\\s", "a\xE2\x80\x83", {1, 4}, U},
-    {"\\bé", "é", {0, 2}, U},
-    {"x\\b", "xé x", {3, 4}, U},
-    {"x\\B", "xé", {0, 1}, U},
-    {"\\<жук\\>", "жуки жук", {9, 15}, U},
-    {"[[:alpha:]]+", "ñú1", {0, 4}, U},
-    {"[[:upper:]]", "aÉ", {1, 3}, U},
+    {"\\w+", "ñandú x", {0, 7}},
+    {"\\d", "x\xD9\xA3", {1, 3}},
+    {"\\s", "a\xE2\x80\x83", {1, 4}},
+    {"\\bé", "é", {0, 2}},
+    {"x\\b", "xé x", {4, 5}},
+    {"x\\B", "xé", {0, 1}},
+    {"\\<жук\\>", "жуки жук", {9, 15}},
+    {"[[:alpha:]]+", "ñú1", {0, 4}},
+    {"[[:upper:]]", "aÉ", {1, 3}},
     // Properties.
-    {"\\p{L}+", "aé😀", {0, 3}, U},
-    {"\\p{Lu}", "éÉ", {2, 4}, U},
-    {"\\p{Greek}+", "aσς", {1, 5}, U},
-    {"\\p{Han}", "a中", {1, 4}, U},
-    {"\\P{L}", "é1", {2, 3}, U},
-    {"\\p{^L}", "é1", {2, 3}, U},
-    {"\\p{Any}", "😀", {0, 4}, U},
+    {"\\p{L}+", "aé😀", {0, 3}},
+    {"\\p{Lu}", "éÉ", {2, 4}},
+    {"\\p{Greek}+", "aσς", {1, 5}},
+    {"\\p{Han}", "a中", {1, 4}},
+    {"\\P{L}", "é1", {2, 3}},
+    {"\\p{^L}", "é1", {2, 3}},
+    {"\\p{Any}", "😀", {0, 4}},
     // Simple case folding: every member of a fold class matches every other.
-    {"(?i)é", "É", {0, 2}, U},
-    {"(?i)σ", "Σ", {0, 2}, U},
-    {"(?i)σ", "ς", {0, 2}, U},
-    {"(?i)Σ", "ς", {0, 2}, U},
-    {"(?i)ς+", "σΣς", {0, 6}, U},
-    {"(?i)k", "\xE2\x84\xAA", {0, 3}, U},
-    {"(?i)K", "\xE2\x84\xAA", {0, 3}, U},
-    {"(?i)\\x{212A}", "k", {0, 1}, U},
-    {"(?i)ǅ", "ǆ", {0, 2}, U},
-    {"(?i)ǅ", "Ǆ", {0, 2}, U},
-    {"(?i)ǆ", "ǅ", {0, 2}, U},
-    {"(?i)[à-ü]", "É", {0, 2}, U},
+    {"(?i)é", "É", {0, 2}},
+    {"(?i)σ", "Σ", {0, 2}},
+    {"(?i)σ", "ς", {0, 2}},
+    {"(?i)Σ", "ς", {0, 2}},
+    {"(?i)ς+", "σΣς", {0, 6}},
+    {"(?i)k", "\xE2\x84\xAA", {0, 3}},
+    {"(?i)K", "\xE2\x84\xAA", {0, 3}},
+    {"(?i)\\x{212A}", "k", {0, 1}},
+    {"(?i)ǅ", "ǆ", {0, 2}},
+    {"(?i)ǅ", "Ǆ", {0, 2}},
+    {"(?i)ǆ", "ǅ", {0, 2}},
+    {"(?i)[à-ü]", "É", {0, 2}},
 };
 
 class u8regex_semantics_test : public ::testing::TestWithParam<semantics_case> {};
@@ -113,10 +113,6 @@ class u8regex_semantics_test : public ::testing::TestWithParam<semantics_case> {
 TEST_P(u8regex_semantics_test, every_path_gives_the_byte_offsets)
 {
     const semantics_case& c = GetParam();
-#ifndef TAVIX_REGEX_U8_UNICODE_CLASSES
-    if (c.needs_unicode_classes)
-        GTEST_SKIP() << "needs the Unicode traits";
-#endif
     const tavix::u8regex e(c.pattern);
     EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected);
     EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);

@@ -25,20 +25,13 @@
 #include <tavix/regex/v4/regex_token_iterator.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/u8_iterator.hpp>
-#if __has_include(<tavix/regex/v4/unicode_traits.hpp>)
 #include <tavix/regex/v4/unicode_traits.hpp>
-#endif
 
 namespace tavix {
 
-// Classes, case folding and case conversion of code points. Until the Unicode traits are in the
-// tree these come from the locale's wide ctype, and TAVIX_REGEX_U8_UNICODE_CLASSES is undefined.
-#if __has_include(<tavix/regex/v4/unicode_traits.hpp>)
+// Classes, \p{..}, case folding and case conversion of code points, from the Unicode tables:
+// the same on every machine, whatever the locale.
 typedef unicode_regex_traits<wchar_t> u8regex_traits;
-#define TAVIX_REGEX_U8_UNICODE_CLASSES 1
-#else
-typedef regex_traits<wchar_t> u8regex_traits;
-#endif
 
 class u8regex {
 public:
