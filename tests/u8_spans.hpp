@@ -2,7 +2,8 @@
 // The first match of a UTF-8 expression as flattened (start, end) byte offsets per sub-match
 // (-1 for a group that took part in nothing, empty for no match), found three ways: over
 // pointers, over a std::list<char> (bidirectional base iterators) and by the wide expression over
-// the decoded code points with its offsets turned into bytes. The tables require all three equal.
+// the decoded code points with its offsets turned into bytes. The tables require all three equal,
+// with the ASCII path (the narrow twin) on and off.
 #ifndef TAVIX_TESTS_U8_SPANS_HPP
 #define TAVIX_TESTS_U8_SPANS_HPP
 
@@ -16,6 +17,18 @@
 namespace u8_spans {
 
 typedef std::vector<long> spans;
+
+// Sets the UTF-8 searches' ASCII path for one scope and puts the old setting back.
+class ascii_path_set {
+public:
+    explicit ascii_path_set(bool on) : m_old(tavix::re_detail::testing_only_set_u8_ascii_path(on)) {}
+    ~ascii_path_set() { tavix::re_detail::testing_only_set_u8_ascii_path(m_old); }
+    ascii_path_set(const ascii_path_set&) = delete;
+    ascii_path_set& operator=(const ascii_path_set&) = delete;
+
+private:
+    bool m_old;
+};
 
 template <class Results>
 spans flatten(const Results& m, bool found)

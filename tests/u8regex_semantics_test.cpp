@@ -75,6 +75,14 @@ const semantics_case semantics_cases[] = {
     {"\\x{1100FF}", "a\xFF", {1, 2}},
     {"[\\x{110080}-\\x{1100BF}]", "\xC3\xA9\xA9", {2, 3}},
     {"\\x{1100C3}", "\xC3\xA9", {}},
+    // ASCII patterns over ASCII text, which the narrow twin searches.
+    {"\\bb\\w+", "ab bc", {3, 5}},
+    {"(?i)K(.)", "xkz", {1, 3, 2, 3}},
+    {"^b$", "a\nb\nc", {2, 3}},
+    {"(?<=a)b+", "bab", {2, 3}},
+    {"[[:blank:]]", "\v\t", {1, 2}},
+    {"\\x{41}", "A", {0, 1}},
+    {"[^\\xE9]", "a", {0, 1}},
     // Word and digit classes, boundaries and POSIX classes by Unicode property.
     {"\\w+", "ñandú x", {0, 7}},
     {"\\d", "x\xD9\xA3", {1, 3}},
@@ -114,8 +122,11 @@ TEST_P(u8regex_semantics_test, every_path_gives_the_byte_offsets)
 {
     const semantics_case& c = GetParam();
     const tavix::u8regex e(c.pattern);
-    EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected);
-    EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);
+    for (bool ascii_path : {true, false}) {
+        const u8_spans::ascii_path_set path(ascii_path);
+        EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path;
+        EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);
+    }
     EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected);
 }
 

@@ -60,7 +60,11 @@ public:
     const char* next_matching_line(const char* text, const char* from, const char* last, const char*& line_end);
 
     // Drops what is known about the last line found; called before each new text.
-    void forget() { m_first_line = nullptr; }
+    void forget()
+    {
+        m_first_line = nullptr;
+        m_match.forget_text(); // the buffer's bytes change between texts
+    }
 
     // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
     // an empty match a non-empty one at the same place is looked for before stepping on.

@@ -2,9 +2,9 @@
 // Fuzz target: UTF-8 expressions over UTF-8 text, both valid or not. A pattern that is invalid
 // UTF-8 must fail with error_bad_pattern at its first bad byte, any other error must lie inside
 // the pattern. A compiled expression is searched over pointers, over string iterators and, as the
-// wide expression, over the decoded code points: all three must agree, and every result must lie
-// on a unit boundary of the text. An iteration must move forward on boundaries, and a replace
-// must end.
+// wide expression, over the decoded code points: all three must agree, as must the search with the
+// narrow twin of ASCII text switched off, and every result must lie on a unit boundary of the
+// text. An iteration must move forward on boundaries, and a replace must end.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
 
@@ -161,6 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (over_pointers != over_strings)
         fail("pointer and string searches differ");
+    {
+        // The same search with the narrow twin of ASCII text turned off.
+        std::vector<long> plain;
+        const bool old = tavix::re_detail::testing_only_set_u8_ascii_path(false);
+        try {
+            tavix::u8match m;
+            plain = tavix::u8regex_search(b, end, m, e, flags) ? record(m, b, t) : std::vector<long>{t_no_match};
+        } catch (const std::exception& ex) {
+            plain = {classify(ex)};
+        }
+        tavix::re_detail::testing_only_set_u8_ascii_path(old);
+        if (plain != over_pointers && plain[0] != t_limit && over_pointers[0] != t_limit)
+            fail("ASCII path and code-point path differ");
+    }
     // The budgets differ a little (bytes against code points), so a limit on one side only is
     // no disagreement.
     if (over_pointers != over_units && over_pointers[0] != t_limit && over_units[0] != t_limit)
