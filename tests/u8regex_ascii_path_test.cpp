@@ -134,7 +134,8 @@ TEST_P(u8regex_ascii_path_test, twin_and_code_points_agree_on_every_form)
 
 INSTANTIATE_TEST_SUITE_P(table, u8regex_ascii_path_test, ::testing::ValuesIn(path_cases));
 
-// Only ASCII patterns without [:blank:] get a twin: the narrow class takes a vertical tab.
+// Only ASCII patterns whose escapes and class names mean on ASCII what the Unicode ones do get a
+// twin: not [:blank:] (the narrow class takes a vertical tab), nor the Unicode traits' own names.
 TEST(u8regex_ascii_twin_test, which_patterns_have_one)
 {
     EXPECT_NE(tavix::u8regex("a\\w").ascii_twin(), nullptr);
@@ -142,6 +143,10 @@ TEST(u8regex_ascii_twin_test, which_patterns_have_one)
     EXPECT_EQ(tavix::u8regex("\\p{L}").ascii_twin(), nullptr);
     EXPECT_EQ(tavix::u8regex("\\x{100}").ascii_twin(), nullptr);
     EXPECT_EQ(tavix::u8regex("[[:blank:]]").ascii_twin(), nullptr);
+    // Found by fuzz_u8regex: the Unicode traits read \M as "not a mark" where the narrow ones
+    // read a literal M, so the twin gave another first match of "(.)\M" in "M1".
+    EXPECT_EQ(tavix::u8regex("(.)\\M").ascii_twin(), nullptr);
+    EXPECT_NE(tavix::u8regex("[[:alpha:]\\d]").ascii_twin(), nullptr);
 }
 
 // A continued search that resumes after a character beyond ASCII reads it through the

@@ -83,6 +83,7 @@ const semantics_case semantics_cases[] = {
     {"[[:blank:]]", "\v\t", {1, 2}},
     {"\\x{41}", "A", {0, 1}},
     {"[^\\xE9]", "a", {0, 1}},
+    {"(.)\\M", "M1", {0, 2, 0, 1}}, // \M: not a mark, as the Unicode traits read it
     // Word and digit classes, boundaries and POSIX classes by Unicode property.
     {"\\w+", "ñandú x", {0, 7}},
     {"\\d", "x\xD9\xA3", {1, 3}},

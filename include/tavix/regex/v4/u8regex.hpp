@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <locale>
 #include <cstddef>
@@ -164,19 +165,35 @@ private:
         }
         return -1;
     }
-    // A pattern of ASCII alone gets a narrow twin, except where the narrow classes may differ from
-    // the Unicode ones on ASCII: [:blank:] takes a vertical tab there, and properties (\p, \P)
-    // are the Unicode traits' own.
+    // A pattern of ASCII alone gets a narrow twin when every escape letter and class name in it
+    // is one whose narrow meaning on ASCII is the Unicode one. Left out: properties (\p, \P),
+    // the class names the Unicode traits add (categories and scripts, also as \M and the like),
+    // and [:blank:], which takes a vertical tab in the narrow classes.
     static bool ascii_twin_allowed(const char* first, const char* last)
     {
         if (re_detail::u8_first_non_ascii(first, last) != last)
             return false;
-        static const char blank[] = "blank";
-        if (std::search(first, last, blank, blank + 5) != last)
-            return false;
-        for (const char* p = first; p != last && p + 1 != last; ++p)
-            if (*p == '\\' && (p[1] == 'p' || p[1] == 'P'))
-                return false;
+        static const char escapes[] = "dDwWsSbBAzZGQEKRNXChHvVxoecfnrtaglkuUL";
+        static const char* const classes[] = {"alpha", "digit", "alnum", "space", "upper", "lower", "punct",
+                                              "print", "graph", "cntrl", "xdigit", "word"};
+        for (const char* p = first; p != last; ++p) {
+            if (*p == '\\' && p + 1 != last) {
+                const unsigned char c = static_cast<unsigned char>(*++p);
+                if (std::isalpha(c) && std::strchr(escapes, c) == nullptr)
+                    return false;
+            } else if (*p == '[' && p + 1 != last && p[1] == ':') {
+                const char* name = p + 2;
+                if (name != last && *name == '^')
+                    ++name;
+                const char* close = name;
+                while (close != last && *close != ':')
+                    ++close;
+                const std::string n(name, close);
+                if (std::find(std::begin(classes), std::end(classes), n) == std::end(classes))
+                    return false;
+                p = close == last ? close - 1 : close;
+            }
+        }
         return true;
     }
     // Byte offset of the code point at index units of a well-formed pattern.
