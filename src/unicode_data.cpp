@@ -18,7 +18,7 @@ static_assert(static_cast<unsigned>(category::count) == 30, "the category bits f
 // The record of the unassigned code points past the last plane.
 const tables::record& record_of(char32_t c) noexcept
 {
-    static constexpr tables::record beyond = {0, 0, 0, 0};
+    static constexpr tables::record beyond = {0, 0, 0, 0, 0};
     const std::uint32_t u = static_cast<std::uint32_t>(c);
     if (u >= tables::code_limit)
         return beyond;
@@ -45,6 +45,26 @@ category category_of(char32_t c) noexcept { return static_cast<category>(record_
 
 std::uint16_t script_of(char32_t c) noexcept { return record_of(c).script; }
 
+std::size_t script_extensions(char32_t c, std::uint16_t* out, std::size_t capacity) noexcept
+{
+    const unsigned set = record_of(c).extensions;
+    const std::size_t first = tables::extension_offsets[set];
+    const std::size_t count = tables::extension_offsets[set + 1] - first;
+    for (std::size_t i = 0; i < count && i < capacity; ++i)
+        out[i] = tables::extension_scripts[first + i];
+    return count;
+}
+
+bool has_script_extension(char32_t c, std::uint16_t script) noexcept
+{
+    const unsigned set = record_of(c).extensions;
+    for (unsigned i = tables::extension_offsets[set]; i < tables::extension_offsets[set + 1]; ++i) {
+        if (tables::extension_scripts[i] == script)
+            return true;
+    }
+    return false;
+}
+
 std::uint16_t script_count() noexcept { return tables::script_count; }
 
 const char* script_name(std::uint16_t script) noexcept
@@ -63,6 +83,12 @@ code_point_info info_of(char32_t c) noexcept
     return {static_cast<category>(r.category), r.script, r.flags};
 }
 
+const char32_t* folding_code_points(std::size_t& count) noexcept
+{
+    count = tables::folding_count;
+    return tables::folding;
+}
+
 bool has_binary_property(char32_t c, binary_property p) noexcept
 {
     return (record_of(c).flags & static_cast<std::uint8_t>(p)) != 0;
@@ -71,23 +97,33 @@ bool is_white_space(char32_t c) noexcept { return has_binary_property(c, binary_
 bool is_alphabetic(char32_t c) noexcept { return has_binary_property(c, binary_property::alphabetic); }
 bool is_grapheme_extend(char32_t c) noexcept { return has_binary_property(c, binary_property::grapheme_extend); }
 
-property lookup_property(const char* first, const char* last) noexcept
+namespace {
+
+// The loose form of [first, last) in key (NUL-terminated); false when the name is not ASCII or
+// too long to be any stored name.
+template <std::size_t N>
+bool loose_key(const char* first, const char* last, char (&key)[N]) noexcept
 {
-    // The longest stored name is well below this; a longer name is no property.
-    char key[64];
     std::size_t n = 0;
     for (const char* p = first; p != last; ++p) {
         const unsigned char u = static_cast<unsigned char>(*p);
         if (u >= 0x80 || u == 0)
-            return {property_kind::none, 0};
+            return false;
         if (loose_skip(*p))
             continue;
-        if (n + 1 == sizeof key)
-            return {property_kind::none, 0};
+        if (n + 1 == N)
+            return false;
         key[n++] = (u >= 'A' && u <= 'Z') ? static_cast<char>(u - 'A' + 'a') : static_cast<char>(u);
     }
     key[n] = '\0';
-    if (n == 0)
+    return true;
+}
+
+property lookup_value(const char* first, const char* last) noexcept
+{
+    // The longest stored name is well below this.
+    char key[64];
+    if (!loose_key(first, last, key) || key[0] == '\0')
         return {property_kind::none, 0};
     const tables::property_name* begin = tables::property_names;
     const tables::property_name* end = begin + tables::property_name_count;
@@ -96,6 +132,29 @@ property lookup_property(const char* first, const char* last) noexcept
     if (it == end || std::strcmp(it->name, key) != 0)
         return {property_kind::none, 0};
     return {static_cast<property_kind>(it->kind), it->value};
+}
+
+} // namespace
+
+property lookup_property(const char* first, const char* last) noexcept
+{
+    const char* equals = first;
+    while (equals != last && *equals != '=' && *equals != ':')
+        ++equals;
+    if (equals == last)
+        return lookup_value(first, last);
+    char key[24];
+    if (!loose_key(first, equals, key))
+        return {property_kind::none, 0};
+    property p = lookup_value(equals + 1, last);
+    const bool general = std::strcmp(key, "gc") == 0 || std::strcmp(key, "generalcategory") == 0;
+    const bool script = std::strcmp(key, "sc") == 0 || std::strcmp(key, "script") == 0;
+    const bool extensions = std::strcmp(key, "scx") == 0 || std::strcmp(key, "scriptextensions") == 0;
+    if (general && p.kind == property_kind::categories)
+        return p;
+    if ((script || extensions) && p.kind == property_kind::script_extensions)
+        return {script ? property_kind::script : property_kind::script_extensions, p.value};
+    return {property_kind::none, 0};
 }
 
 bool has_property(char32_t c, const property& p) noexcept
@@ -107,6 +166,8 @@ bool has_property(char32_t c, const property& p) noexcept
         return (category_bit(category_of(c)) & p.value) != 0;
     case property_kind::script:
         return script_of(c) == p.value;
+    case property_kind::script_extensions:
+        return has_script_extension(c, static_cast<std::uint16_t>(p.value));
     case property_kind::binary:
         return (record_of(c).flags & p.value) != 0;
     case property_kind::none:

@@ -17,7 +17,8 @@ constexpr std::uint32_t code_limit = 0x110000;
 struct record {
     std::uint8_t category;
     std::uint8_t script;
-    std::uint8_t flags; // binary_property bits
+    std::uint8_t extensions; // script-extension set
+    std::uint8_t flags;      // binary_property bits
     std::uint16_t case_index;
 };
 
@@ -39,9 +40,15 @@ struct property_name {
 extern const char version[];
 extern const std::uint8_t top[2176];
 extern const std::uint16_t middle[3488];
-extern const std::uint16_t leaves[16288];
-extern const record records[917];
+extern const std::uint16_t leaves[16480];
+extern const record records[1003];
 extern const case_entry case_entries[182];
+// Set i holds extension_scripts[extension_offsets[i]] up to extension_offsets[i + 1].
+extern const std::uint16_t extension_offsets[219];
+extern const std::uint8_t extension_scripts[411];
+// Ascending: every code point whose simple fold is another code point.
+constexpr unsigned folding_count = 1454;
+extern const char32_t folding[1454];
 constexpr std::uint16_t script_count = 165;
 extern const char* const script_names[165];
 constexpr unsigned property_name_count = 421;

@@ -16,7 +16,7 @@ using unicode::category;
 
 // What a name stands for before it becomes mask bits, so that a complement can be formed.
 struct class_spec {
-    enum kind_type { none, categories, named, script } kind;
+    enum kind_type { none, categories, named, script, script_extensions } kind;
     std::uint32_t value; // category mask, bits::named value or script index
 };
 
@@ -71,6 +71,8 @@ class_spec property_spec(const char* first, const char* last)
         return {class_spec::categories, p.value};
     case unicode::property_kind::script:
         return {class_spec::script, p.value};
+    case unicode::property_kind::script_extensions:
+        return {class_spec::script_extensions, p.value};
     case unicode::property_kind::binary:
         switch (static_cast<unicode::binary_property>(p.value)) {
         case unicode::binary_property::white_space:
@@ -112,6 +114,8 @@ unicode_class_mask mask_of(const class_spec& spec, bool complement)
         }
         return m;
     }
+    case class_spec::script_extensions:
+        return bits::script_extensions(spec.value, complement);
     case class_spec::none:
         break;
     }
@@ -219,8 +223,29 @@ bool unicode_traits_data::isctype(char32_t c, const unicode_class_mask& mask) no
         if (in_named_class(b / 2, c, info) != complement)
             return true;
     }
-    if ((mask.word(1) | mask.word(2) | mask.word(3)) != 0 && mask.test(bits::script_base + info.script))
+    if (mask.any_in(bits::script_base, bits::script_room) && mask.test(bits::script_base + info.script))
         return true;
+    const bool extensions = mask.any_in(bits::extensions_base, bits::script_room);
+    const bool not_extensions = mask.any_in(bits::not_extensions_base, bits::script_room);
+    if (extensions || not_extensions) {
+        std::uint16_t scripts[bits::script_room];
+        const std::size_t count = unicode::script_extensions(c, scripts, bits::script_room);
+        for (std::size_t i = 0; extensions && i < count; ++i) {
+            if (mask.test(bits::extensions_base + scripts[i]))
+                return true;
+        }
+        // Some complemented script is not among this code point's.
+        for (unsigned w = 0; not_extensions && w < bits::script_room / 64; ++w) {
+            for (std::uint64_t set = mask.word(bits::not_extensions_base / 64 + w); set != 0; set &= set - 1) {
+                const unsigned s = 64 * w + static_cast<unsigned>(__builtin_ctzll(set));
+                bool listed = false;
+                for (std::size_t i = 0; i < count && !listed; ++i)
+                    listed = scripts[i] == s;
+                if (!listed)
+                    return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -75,6 +75,8 @@ const code_point_case code_point_cases[] = {
     {0x10428, category::Ll, "Deseret", 0x10428, 0x10400, 0x10428, 0x10400, false, true, false},
     {0x20000, category::Lo, "Han", 0x20000, 0x20000, 0x20000, 0x20000, false, true, false},
     {0x11F00, category::Mn, "Kawi", 0x11F00, 0x11F00, 0x11F00, 0x11F00, false, true, true},
+    // a script-extension set of its own
+    {0x060C, category::Po, "Common", 0x060C, 0x060C, 0x060C, 0x060C, false, false, false},
     // ranges given by their first and last entries in UnicodeData.txt
     {0xAC01, category::Lo, "Hangul", 0xAC01, 0xAC01, 0xAC01, 0xAC01, false, true, false},
     {0xD7A3, category::Lo, "Hangul", 0xD7A3, 0xD7A3, 0xD7A3, 0xD7A3, false, true, false},
@@ -144,6 +146,27 @@ TEST(unicode_data_test, derived_relations_hold_everywhere)
     EXPECT_EQ(counts[static_cast<unsigned>(category::Nd)] % 10, 0u); // decimal digits come in runs of ten
 }
 
+TEST(unicode_data_test, script_extensions_list_their_scripts)
+{
+    std::uint16_t scripts[8];
+    auto named = [](const char* name) {
+        const u::property p = u::lookup_property(name, name + std::strlen(name));
+        return static_cast<std::uint16_t>(p.value);
+    };
+    // Arabic comma: Arab Nkoo Rohg Syrc Thaa Yezi, ascending by index (long name order).
+    ASSERT_EQ(u::script_extensions(0x060C, scripts, 8), 6u);
+    EXPECT_EQ(scripts[0], named("Arabic"));
+    EXPECT_EQ(scripts[5], named("Yezidi"));
+    EXPECT_TRUE(u::has_script_extension(0x060C, named("Syriac")));
+    EXPECT_FALSE(u::has_script_extension(0x060C, named("Common")));
+    // No entry of its own: the set of its script; capacity bounds what is written.
+    ASSERT_EQ(u::script_extensions(0x03B1, scripts, 8), 1u);
+    EXPECT_EQ(scripts[0], named("Greek"));
+    EXPECT_EQ(u::script_extensions(0x060C, scripts, 0), 6u);
+    EXPECT_EQ(u::script_extensions(0x110000, scripts, 8), 1u);
+    EXPECT_EQ(scripts[0], 0u);
+}
+
 TEST(unicode_data_test, scripts_are_named)
 {
     EXPECT_STREQ(u::version(), "15.0.0");
@@ -153,7 +176,7 @@ TEST(unicode_data_test, scripts_are_named)
         const char* name = u::script_name(s);
         ASSERT_NE(name, nullptr);
         const u::property p = u::lookup_property(name, name + std::strlen(name));
-        EXPECT_EQ(p.kind, u::property_kind::script) << name;
+        EXPECT_EQ(p.kind, u::property_kind::script_extensions) << name;
         EXPECT_EQ(p.value, s) << name;
     }
 }
@@ -192,19 +215,32 @@ const name_case name_cases[] = {
     {"C", u::property_kind::categories, 0x0378, U'a'},               // Other includes Cn
     {"Cn", u::property_kind::categories, 0x10FFFF, 0x10FFFD},
     {"Co", u::property_kind::categories, 0x10FFFD, 0x10FFFF},
-    // scripts by long and short name
-    {"Greek", u::property_kind::script, 0x03B1, U'a'},
-    {"Grek", u::property_kind::script, 0x03B1, U'a'},
-    {"greek", u::property_kind::script, 0x03B1, U'a'},
-    {"Han", u::property_kind::script, 0x20000, 0x3042},
-    {"Hani", u::property_kind::script, 0x4E2D, 0x3042},
-    {"Cyrillic", u::property_kind::script, 0x0436, U'a'},
-    {"Old_Italic", u::property_kind::script, 0x10300, U'a'},
-    {"old italic", u::property_kind::script, 0x10300, U'a'},
-    {"Common", u::property_kind::script, U'1', U'a'},
-    {"Zyyy", u::property_kind::script, U'1', U'a'},
-    {"Inherited", u::property_kind::script, 0x0301, U'a'},
-    {"Unknown", u::property_kind::script, 0x0378, U'a'},
+    // scripts by long and short name: the script extensions; with sc= the script alone
+    {"Greek", u::property_kind::script_extensions, 0x0342, U'a'},    // Inherited, used with Greek
+    {"Grek", u::property_kind::script_extensions, 0x03B1, U'a'},
+    {"greek", u::property_kind::script_extensions, 0x03B1, U'a'},
+    {"sc=Greek", u::property_kind::script, 0x03B1, 0x0342},
+    {"Script: greek", u::property_kind::script, 0x03B1, 0x0342},
+    {"scx=Grek", u::property_kind::script_extensions, 0x0342, U'a'},
+    {"Script_Extensions=Greek", u::property_kind::script_extensions, 0x0342, U'a'},
+    {"Han", u::property_kind::script_extensions, 0x20000, 0x3042},
+    {"Hani", u::property_kind::script_extensions, 0x3001, 0x3042},   // ideographic comma: Han among others
+    {"sc=Han", u::property_kind::script, 0x4E2D, 0x3001},
+    {"Cyrillic", u::property_kind::script_extensions, 0x0436, U'a'},
+    {"Old_Italic", u::property_kind::script_extensions, 0x10300, U'a'},
+    {"old italic", u::property_kind::script_extensions, 0x10300, U'a'},
+    {"Common", u::property_kind::script_extensions, U'1', 0x060C},   // the Arabic comma has extensions
+    {"sc=Zyyy", u::property_kind::script, 0x060C, U'a'},
+    {"Inherited", u::property_kind::script_extensions, 0x0301, 0x0342},
+    {"Unknown", u::property_kind::script_extensions, 0x0378, U'a'},
+    // categories with their property named
+    {"gc=Lu", u::property_kind::categories, U'A', U'a'},
+    {"General_Category:Letter", u::property_kind::categories, U'a', U'1'},
+    {"gc=Greek", u::property_kind::none, 0, 0},
+    {"sc=Lu", u::property_kind::none, 0, 0},
+    {"nope=Lu", u::property_kind::none, 0, 0},
+    {"=Lu", u::property_kind::none, 0, 0},
+    {"gc=", u::property_kind::none, 0, 0},
     // binary properties
     {"White_Space", u::property_kind::binary, 0x0085, 0x200B},
     {"space", u::property_kind::binary, 0x00A0, U'x'},

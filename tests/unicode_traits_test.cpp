@@ -6,6 +6,7 @@
 #include "prefilter_switch.hpp"
 
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/program_dump.hpp>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,17 @@ const match_case match_cases[] = {
     {L"\\p{Cyrillic}+", perl, L"Hello Мир", {6, 9}},
     {L"\\p{Deseret}+", perl, L"a\U00010400\U00010428", {1, 3}},
     {L"\\p{Common}+", perl, L"ab12!c", {2, 5}},
+    {L"\\p{Greek}+", perl, L"a\u03B1\u0342b", {1, 3}},             // perispomeni: Inherited, used with Greek
+    {L"\\p{sc=Greek}+", perl, L"a\u03B1\u0342b", {1, 2}},
+    {L"\\p{Arabic}", perl, L"a\u060C", {1, 2}},
+    {L"\\p{Common}", perl, L"\u060C", {}},
+    {L"\\p{sc=Common}", perl, L"\u060C", {0, 1}},
+    {L"\\P{Arabic}", perl, L"\u060Cx", {1, 2}},
+    {L"\\P{Syriac}", perl, L"\u060Cx", {1, 2}},                    // in both sets: the complement of neither
+    {L"[\\P{Arabic}\\P{Syriac}]", perl, L"\u060Cx", {1, 2}},
+    {L"[\\P{Arabic}\\P{Greek}]", perl, L"\u060C", {0, 1}},
+    {L"[\\p{^Arabic}\\p{sc=Common}]", perl, L"\u0627\u060C", {1, 2}},
+    {L"\\p{gc=Lu}", perl, L"aB", {1, 2}},
     {L"\\p{Inherited}", perl, L"e\u0301", {1, 2}},
     {L"\\p{Any}+", perl, L"\U0010FFFFa", {0, 2}},
     // negations: \P, \p{^..}, both, and in sets
@@ -109,6 +121,12 @@ const match_case match_cases[] = {
     {L"(?i)\u01C5+", perl, L"\u01C4\u01C5\u01C6", {0, 3}},
     {L"(?i)\U00010400", perl, L"a\U00010428", {1, 2}},
     {L"(?i)[\U00010400-\U00010401]+", perl, L"a\U00010428\U00010429", {1, 3}},
+    {L"(?i)[\\x{100}-\\x{17F}]+", perl, L"-sĀā-", {1, 4}},          // ranges by case closure: ſ brings s
+    {L"(?i)[\\x{212A}-\\x{212B}]+", perl, L"-kKåÅ-", {1, 5}},        // KELVIN and ANGSTROM SIGN
+    {L"(?i)[a-z]", perl, L"\u212A", {0, 1}},
+    {L"(?i)[Σ-Ω]+", perl, L"-σςω-", {1, 4}},
+    {L"(?i)[^\\x{100}-\\x{17F}]", perl, L"ſs\u0100x", {3, 4}},
+    {L"[\\x{100}-\\x{17F}]", perl, L"s\u017F", {1, 2}},             // no closure without icase
     {L"(?i)i", perl, L"\u0130\u0131I", {2, 3}},                  // no Turkish folding
     {L"(?i)\u00DF", perl, L"ss\u1E9E", {2, 3}},                  // simple folding: ß is no "ss"
     {L"(?i)μ", perl, L"\u00B5", {0, 1}},                         // micro sign folds to mu
@@ -202,6 +220,8 @@ const error_case error_cases[] = {
     {L"\\p", error_escape, 2},
     {L"[\\p]", error_ctype, 3},                                   // the name is "]"
     {L"[[:Nope:]]", error_ctype, 3},
+    {L"\\x{110000}", error_badbrace, 9},                            // past the last code point
+    {L"[a-\\x{7FFFFFFF}]", error_badbrace, 14},
 };
 // clang-format on
 
@@ -305,6 +325,9 @@ TEST(unicode_traits_test, class_names_and_cases)
     EXPECT_EQ(t.translate(static_cast<wchar_t>(-1), true), static_cast<wchar_t>(-1));
     EXPECT_FALSE(t.isctype(static_cast<wchar_t>(-1), cls(L"w")));
     EXPECT_TRUE(t.isctype(static_cast<wchar_t>(-1), cls(L"unicode")));
+    // The program dump prints a wide mask: \d is the bit of Nd, category 9.
+    const std::string dump = tavix::re_detail::dump_program(uregex(L"[\\d]").get_data());
+    EXPECT_NE(dump.find("classes=0x200 "), std::string::npos) << dump; // Nd is category bit 9
     // Equivalence classes are by fold.
     EXPECT_EQ(search(L"[[=σ=]]+", perl, L"xΣςσy"), (spans{1, 4}));
 }

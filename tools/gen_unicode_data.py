@@ -6,13 +6,16 @@ Usage: gen_unicode_data.py [UCD_DIR] [OUTPUT]
 UCD_DIR defaults to /usr/share/unicode (Debian's unicode-data package), OUTPUT to
 src/unicode_data_tables.cpp beside this script's parent. Standard library only.
 
-Files read: UnicodeData.txt, Scripts.txt, CaseFolding.txt, PropList.txt,
-DerivedCoreProperties.txt, PropertyValueAliases.txt (for long names and aliases).
+Files read: UnicodeData.txt, Scripts.txt, ScriptExtensions.txt, CaseFolding.txt, PropList.txt,
+DerivedCoreProperties.txt, PropertyAliases.txt and PropertyValueAliases.txt (for long names and
+aliases).
 
 Layout of the output: every code point maps, through a three-stage table (top: one middle block
 per 2^(MID_SHIFT + LEAF_SHIFT) code points; middle blocks: one leaf per 2^LEAF_SHIFT code points;
 leaves: one record index per code point; equal blocks are stored once), to one record of
-(category, script, binary flags, case entry). A case entry holds the four simple mappings as
+(category, script, script-extension set, binary flags, case entry). A script-extension set is
+a list of script indexes; a code point without an entry in ScriptExtensions.txt has the set of
+its own script. A case entry holds the four simple mappings as
 deltas. Property names are stored folded for loose matching (lower case, with '_', '-' and
 spaces removed) and sorted, so the library finds a name by binary search.
 """
@@ -42,7 +45,7 @@ BINARY = [
 ]
 
 # Name kinds, matching tavix::unicode::property_kind.
-KIND_ANY, KIND_CATEGORIES, KIND_SCRIPT, KIND_BINARY = 1, 2, 3, 4
+KIND_ANY, KIND_CATEGORIES, KIND_SCRIPT, KIND_BINARY, KIND_SCRIPT_EXTENSIONS = 1, 2, 3, 4, 5
 
 
 def loose(name):
@@ -131,6 +134,17 @@ def read_scripts(ucd, script_index):
     return script
 
 
+def read_script_extensions(ucd, script, short_index):
+    """The script-extension set of every code point, as a sorted tuple of script indexes."""
+    ext = {}
+    for f in data_lines(os.path.join(ucd, "ScriptExtensions.txt")):
+        a, b = code_range(f[0])
+        scripts = tuple(sorted(short_index[n] for n in f[1].split()))
+        for c in range(a, b + 1):
+            ext[c] = scripts
+    return [ext.get(c, (script[c],)) for c in range(MAX_CODE)]
+
+
 def read_binary(ucd):
     flags = bytearray(MAX_CODE)
     for bit, prop, fname in BINARY:
@@ -176,21 +190,26 @@ def main():
     # Script 0 is Unknown; the others in order of their long names.
     script_long = ["Unknown"] + sorted(n for n in sc_names if n != "Unknown")
     script_index = {n: i for i, n in enumerate(script_long)}
-    if len(script_long) > 192:
+    if len(script_long) > 192 or len(script_long) > 0xFF:
         sys.exit("more scripts than the class mask of the traits leaves room for")
     script = read_scripts(ucd, script_index)
+    short_index = {aliases[0]: script_index[long_name] for long_name, aliases in sc_names.items()}
+    extensions = read_script_extensions(ucd, script, short_index)
     flags = read_binary(ucd)
 
     # Case entries: (fold, upper, lower, title) deltas; entry 0 maps everything to itself.
     case_entries = {(0, 0, 0, 0): 0}
+    # Set 0 is {Unknown}, the set of every unassigned code point.
+    ext_sets = {(0,): 0}
     records = {}
     record_of = [0] * MAX_CODE
     for c in range(MAX_CODE):
         deltas = (fold.get(c, c) - c, upper.get(c, c) - c, lower.get(c, c) - c, title.get(c, c) - c)
         ce = case_entries.setdefault(deltas, len(case_entries))
-        rec = (category[c], script[c], flags[c], ce)
+        ex = ext_sets.setdefault(extensions[c], len(ext_sets))
+        rec = (category[c], script[c], ex, flags[c], ce)
         record_of[c] = records.setdefault(rec, len(records))
-    if len(records) > 0xFFFF or len(case_entries) > 0xFFFF:
+    if len(records) > 0xFFFF or len(case_entries) > 0xFFFF or len(ext_sets) > 0xFF:
         sys.exit("too many distinct records for 16-bit indexes")
 
     leaf_size, mid_size = 1 << LEAF_SHIFT, 1 << MID_SHIFT
@@ -225,9 +244,10 @@ def main():
         for alias in aliases:
             add(alias, KIND_CATEGORIES, mask)
     add("L&", KIND_CATEGORIES, names[loose("LC")][1])
+    # A bare script name means the script extensions, as in Perl; "sc=" selects the script alone.
     for long_name, aliases in sc_names.items():
         for alias in aliases:
-            add(alias, KIND_SCRIPT, script_index[long_name])
+            add(alias, KIND_SCRIPT_EXTENSIONS, script_index[long_name])
     prop_aliases = {}
     for f in data_lines(os.path.join(ucd, "PropertyAliases.txt")):
         prop_aliases[f[1]] = f
@@ -250,10 +270,21 @@ def main():
         w(f"const std::uint16_t leaves[{len(leaf_table)}] = {{\n{wrap(str(x) for x in leaf_table)}\n}};\n\n")
         recs = sorted(records, key=records.get)
         w(f"const record records[{len(recs)}] = {{\n")
-        w(wrap("{%d, %d, %d, %d}" % r for r in recs) + "\n};\n\n")
+        w(wrap("{%d, %d, %d, %d, %d}" % r for r in recs) + "\n};\n\n")
+        sets = sorted(ext_sets, key=ext_sets.get)
+        offsets, flat = [], []
+        for st in sets:
+            offsets.append(len(flat))
+            flat.extend(st)
+        offsets.append(len(flat))
+        w(f"const std::uint16_t extension_offsets[{len(offsets)}] = {{\n{wrap(str(x) for x in offsets)}\n}};\n\n")
+        w(f"const std::uint8_t extension_scripts[{len(flat)}] = {{\n{wrap(str(x) for x in flat)}\n}};\n\n")
         ces = sorted(case_entries, key=case_entries.get)
         w(f"const case_entry case_entries[{len(ces)}] = {{\n")
         w(wrap("{%d, %d, %d, %d}" % ce for ce in ces) + "\n};\n\n")
+        folding = sorted(c for c, f in fold.items() if f != c)
+        w(f"const char32_t folding[{len(folding)}] = {{\n")
+        w(wrap("0x%X" % c for c in folding) + "\n};\n\n")
         w(f"const char* const script_names[{len(script_long)}] = {{\n")
         w(wrap(c_string(n) for n in script_long) + "\n};\n\n")
         w(f"const property_name property_names[{len(name_list)}] = {{\n")
@@ -272,7 +303,8 @@ def main():
         w(f"constexpr unsigned mid_shift = {MID_SHIFT};\n")
         w(f"constexpr std::uint32_t code_limit = 0x{MAX_CODE:X};\n\n")
         w("struct record {\n    std::uint8_t category;\n    std::uint8_t script;\n"
-          "    std::uint8_t flags; // binary_property bits\n    std::uint16_t case_index;\n};\n\n")
+          "    std::uint8_t extensions; // script-extension set\n"
+          "    std::uint8_t flags;      // binary_property bits\n    std::uint16_t case_index;\n};\n\n")
         w("// Simple mappings as differences from the code point.\n")
         w("struct case_entry {\n    std::int32_t fold;\n    std::int32_t upper;\n"
           "    std::int32_t lower;\n    std::int32_t title;\n};\n\n")
@@ -284,6 +316,13 @@ def main():
         w(f"extern const std::uint16_t leaves[{len(leaf_table)}];\n")
         w(f"extern const record records[{len(records)}];\n")
         w(f"extern const case_entry case_entries[{len(case_entries)}];\n")
+        w("// Set i holds extension_scripts[extension_offsets[i]] up to extension_offsets[i + 1].\n")
+        w(f"extern const std::uint16_t extension_offsets[{len(ext_sets) + 1}];\n")
+        w(f"extern const std::uint8_t extension_scripts[{sum(len(x) for x in ext_sets)}];\n")
+        n_folding = sum(1 for c, f in fold.items() if f != c)
+        w("// Ascending: every code point whose simple fold is another code point.\n")
+        w(f"constexpr unsigned folding_count = {n_folding};\n")
+        w(f"extern const char32_t folding[{n_folding}];\n")
         w(f"constexpr std::uint16_t script_count = {len(script_long)};\n")
         w(f"extern const char* const script_names[{len(script_long)}];\n")
         w(f"constexpr unsigned property_name_count = {len(name_list)};\n")

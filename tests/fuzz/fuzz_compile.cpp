@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: compiles arbitrary bytes as a pattern, narrow and wide, under arbitrary syntax
-// options. A compile either succeeds or reports a regex_error with a code and an in-range
+// Fuzz target: compiles arbitrary bytes as a pattern, narrow, wide and wide with the Unicode
+// traits, under arbitrary syntax options. A compile either succeeds or reports a regex_error with a code and an in-range
 // position; it never crashes, never throws anything else, and a failed recompile never disturbs
 // the expression it was assigned to; the same compile in the other mode (with or without
 // no_throw) reaches the same code. Input: 4 bytes of options, then the pattern.
@@ -19,10 +19,10 @@ struct outcome {
     unsigned marks = 0;
 };
 
-template <class charT>
+template <class charT, class traitsT = tavix::regex_traits<charT>>
 outcome compile_one(const std::basic_string<charT>& pattern, std::uint32_t options)
 {
-    typedef tavix::basic_regex<charT> regex_type;
+    typedef tavix::basic_regex<charT, traitsT> regex_type;
     const charT* p = pattern.data();
     const std::size_t n = pattern.size();
     const bool no_throw = (options & tavix::regex_constants::no_throw) != 0;
@@ -78,10 +78,10 @@ outcome compile_one(const std::basic_string<charT>& pattern, std::uint32_t optio
 }
 
 // The status the compile leaves when errors are recorded instead of thrown.
-template <class charT>
+template <class charT, class traitsT = tavix::regex_traits<charT>>
 int no_throw_status(const std::basic_string<charT>& pattern, std::uint32_t options)
 {
-    tavix::basic_regex<charT> e;
+    tavix::basic_regex<charT, traitsT> e;
     e.assign(pattern.data(), pattern.data() + pattern.size(), options | tavix::regex_constants::no_throw);
     return e.status();
 }
@@ -98,8 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     outcome narrow = compile_one<char>(pattern, options);
     outcome wide = compile_one<wchar_t>(tavix_fuzz::widen(pattern), options);
+    typedef tavix::unicode_regex_traits<wchar_t> unicode_traits;
+    outcome unicode = compile_one<wchar_t, unicode_traits>(tavix_fuzz::widen(pattern), options);
     if (narrow.code != no_throw_status(pattern, options)
-        || wide.code != no_throw_status(tavix_fuzz::widen(pattern), options))
+        || wide.code != no_throw_status(tavix_fuzz::widen(pattern), options)
+        || unicode.code != no_throw_status<wchar_t, unicode_traits>(tavix_fuzz::widen(pattern), options))
         fail("the no_throw status differs from the thrown code");
 
     // Plain ASCII means the same thing to both character types in the classic locale, except

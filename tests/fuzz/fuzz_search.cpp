@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: compiles a pattern and runs it over a text with arbitrary match flags: search
 // over pointers and over string iterators, whole-text match, and a chain of continued searches
-// on one matcher, narrow and wide. Results must lie inside the text, the two iterator types must
-// agree exactly, runs with the prefilters off must agree with them, and plain ASCII must give the
-// same answers narrow and wide. The only exceptions allowed are the resource limits and the
+// on one matcher, narrow, wide, and wide with the Unicode traits. Results must lie inside the
+// text, the two iterator types must agree exactly, runs with the prefilters off must agree with
+// them, and plain ASCII must give the same answers narrow and wide. The only exceptions allowed are the resource limits and the
 // documented misuse errors.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
@@ -74,9 +74,8 @@ void record(std::vector<long>& trace, const tavix::match_results<It>& m, It base
     }
 }
 
-template <class charT, class It>
-std::vector<long> run(const tavix::basic_regex<charT>& e, It first, It last, rc::match_flag_type flags,
-                      unsigned options)
+template <class regexT, class It>
+std::vector<long> run(const regexT& e, It first, It last, rc::match_flag_type flags, unsigned options)
 {
     typedef tavix::match_results<It> results;
     std::vector<long> trace;
@@ -127,8 +126,8 @@ std::vector<long> run(const tavix::basic_regex<charT>& e, It first, It last, rc:
     // Continued searches on one matcher, as the iteration algorithms drive it.
     try {
         results m;
-        tavix::re_detail::perl_matcher<It, typename results::allocator_type, typename tavix::basic_regex<charT>::traits_type>
-            matcher(first, last, m, e, flags);
+        tavix::re_detail::perl_matcher<It, typename results::allocator_type, typename regexT::traits_type> matcher(
+            first, last, m, e, flags);
         It prev_end = first;
         for (int i = 0; i < 64; ++i) {
             if (!matcher.find()) {
@@ -154,8 +153,8 @@ bool hit_limit(const std::vector<long>& trace)
            std::find(trace.begin(), trace.end(), long(t_too_big)) != trace.end();
 }
 
-template <class charT>
-bool compile(tavix::basic_regex<charT>& e, const std::basic_string<charT>& p, unsigned options)
+template <class regexT, class charT>
+bool compile(regexT& e, const std::basic_string<charT>& p, unsigned options)
 {
     try {
         e.assign(p.data(), p.data() + p.size(), options);
@@ -165,11 +164,11 @@ bool compile(tavix::basic_regex<charT>& e, const std::basic_string<charT>& p, un
     }
 }
 
-template <class charT>
+template <class charT, class traitsT = tavix::regex_traits<charT>>
 bool run_both(const std::basic_string<charT>& pattern, const std::basic_string<charT>& text, unsigned options,
               rc::match_flag_type flags, std::vector<long>& trace)
 {
-    tavix::basic_regex<charT> e;
+    tavix::basic_regex<charT, traitsT> e;
     if (!compile(e, pattern, options))
         return false;
     // match_prev_avail promises a readable character before the start: the first text character
@@ -217,5 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool wide_ok = run_both(tavix_fuzz::widen(pattern), tavix_fuzz::widen(text), options, flags, wide);
     if (narrow_ok && wide_ok && tavix_fuzz::is_ascii(pattern) && tavix_fuzz::is_ascii(text) && narrow != wide)
         fail("narrow and wide runs disagree on ascii input");
+    // The same wide input under the Unicode traits; not where the wide run already hit a
+    // resource limit, so that the slowest inputs do not run a third time.
+    if (!hit_limit(wide)) {
+        std::vector<long> unicode;
+        run_both<wchar_t, tavix::unicode_regex_traits<wchar_t>>(tavix_fuzz::widen(pattern), tavix_fuzz::widen(text),
+                                                                options, flags, unicode);
+    }
     return 0;
 }

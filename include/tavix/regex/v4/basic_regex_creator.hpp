@@ -687,7 +687,27 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
     for (auto first = char_set.singles_begin(); first != char_set.singles_end(); ++first)
         write(folded(*first));
 
+    unsigned closure_ranges = 0; // ranges added by a fold closure, beyond the set's own
     for (auto first = char_set.ranges_begin(); first != char_set.ranges_end(); first += 2) {
+        if constexpr (re_detail::has_fold_closure<traits>::value) {
+            // A range of single characters compared by code point: stored as written, with the
+            // folds of its characters as ranges of one.
+            if (m_icase && !(flags() & regex_constants::collate) && !first->second && !(first + 1)->second) {
+                const charT lo = first->first, hi = (first + 1)->first;
+                if (lo > hi)
+                    return nullptr;
+                write(string_type(1, lo));
+                write(string_type(1, hi));
+                m_traits.for_each_fold_in(lo, hi, [&](charT f) {
+                    if (f >= lo && f <= hi)
+                        return;
+                    write(string_type(1, f));
+                    write(string_type(1, f));
+                    ++closure_ranges;
+                });
+                continue;
+            }
+        }
         string_type s1 = folded(*first);
         string_type s2 = folded(*(first + 1));
         if (flags() & regex_constants::collate) {
@@ -705,6 +725,8 @@ re_syntax_base* basic_regex_creator<charT, traits>::append_set(const char_set_ty
         write(s1);
         write(s2);
     }
+    if (closure_ranges)
+        static_cast<set_type*>(getaddress(offset))->cranges += closure_ranges;
 
     for (auto first = char_set.equivalents_begin(); first != char_set.equivalents_end(); ++first) {
         string_type k(1, first->first);

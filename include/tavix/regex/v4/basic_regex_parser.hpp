@@ -111,11 +111,15 @@ private:
     }
     bool is_space(charT c) const { return this->m_traits.isctype(c, this->m_mask_space); }
     // The largest code an escape may give: a value the character type cannot hold is refused
-    // rather than truncated.
+    // rather than truncated, and so is one past the traits' largest code when it states one.
     static long long largest_char_value()
     {
-        return sizeof(charT) < sizeof(int) ? (1LL << (CHAR_BIT * sizeof(charT))) - 1
-                                           : static_cast<long long>(INT_MAX);
+        const long long by_type = sizeof(charT) < sizeof(int) ? (1LL << (CHAR_BIT * sizeof(charT))) - 1
+                                                              : static_cast<long long>(INT_MAX);
+        if constexpr (re_detail::has_largest_code<traits>::value)
+            return std::min<long long>(by_type, traits::largest_code);
+        else
+            return by_type;
     }
     void parse_program(const charT* p1, const charT* p2, unsigned f);
     // Opens one nesting level; fails with error_stack when that is too deep.

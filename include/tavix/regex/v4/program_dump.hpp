@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include <tavix/regex/v4/states.hpp>
 
@@ -104,6 +105,29 @@ inline void dump_alt_fields(std::string& out, const re_alt* alt, long alt_offset
     out += " skip=[" + dump_map(alt->_map, mask_alt) + "]";
 }
 
+// A class mask in hexadecimal: an integer mask as it is, a wider one (a mask with word_count
+// 64-bit words) from its highest non-zero word down.
+template <class maskT>
+std::string dump_mask(const maskT& m)
+{
+    char buf[24];
+    if constexpr (std::is_integral<maskT>::value) {
+        std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(m));
+        return buf;
+    } else {
+        unsigned i = maskT::word_count;
+        while (i > 1 && m.word(i - 1) == 0)
+            --i;
+        std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(m.word(--i)));
+        std::string out = buf;
+        while (i-- > 0) {
+            std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(m.word(i)));
+            out += buf;
+        }
+        return out;
+    }
+}
+
 template <class charT, class traits>
 std::string dump_program(const regex_data<charT, traits>& d)
 {
@@ -149,9 +173,11 @@ std::string dump_program(const regex_data<charT, traits>& d)
             break;
         case record_layout::long_set: {
             const re_set_long<mask_type>* set = static_cast<const re_set_long<mask_type>*>(s);
-            std::snprintf(buf, sizeof buf, " singles=%u ranges=%u equivs=%u classes=0x%lx isnot=%d singleton=%d",
-                          set->csingles, set->cranges, set->cequivalents,
-                          static_cast<unsigned long>(set->cclasses), set->isnot ? 1 : 0, set->singleton ? 1 : 0);
+            std::snprintf(buf, sizeof buf, " singles=%u ranges=%u equivs=%u classes=", set->csingles, set->cranges,
+                          set->cequivalents);
+            out += buf;
+            out += dump_mask(set->cclasses);
+            std::snprintf(buf, sizeof buf, " isnot=%d singleton=%d", set->isnot ? 1 : 0, set->singleton ? 1 : 0);
             out += buf;
             long_set_reader<charT> data(set);
             for (unsigned i = 0; i < data.singles(); ++i) {

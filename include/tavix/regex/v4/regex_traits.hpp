@@ -63,6 +63,11 @@ struct default_wrapper<BaseT, true> : public BaseT {};
 //     the alpha class.
 //   is_combining(c): whether \X takes c as a mark after its base character; without it the
 //     built-in combining ranges.
+//   for_each_fold_in(first, last, f): under icase a range is kept as written, and f receives the
+//     fold of each character of the range that folds to another one, which the set then also
+//     holds; without it a range is stored as its folded end points.
+//   largest_code (a static constant): the largest code an escape such as \x{...} may give;
+//     without it, the largest value of the character type.
 template <class T, class = void>
 struct has_lookup_property : std::false_type {};
 template <class T>
@@ -81,6 +86,18 @@ struct has_is_combining : std::false_type {};
 template <class T>
 struct has_is_combining<T, std::void_t<decltype(std::declval<const T&>().is_combining(
                                std::declval<typename T::char_type>()))>> : std::true_type {};
+
+template <class T, class = void>
+struct has_fold_closure : std::false_type {};
+template <class T>
+struct has_fold_closure<T, std::void_t<decltype(std::declval<const T&>().for_each_fold_in(
+                               std::declval<typename T::char_type>(), std::declval<typename T::char_type>(),
+                               std::declval<void (*)(typename T::char_type)>()))>> : std::true_type {};
+
+template <class T, class = void>
+struct has_largest_code : std::false_type {};
+template <class T>
+struct has_largest_code<T, std::void_t<decltype(T::largest_code)>> : std::true_type {};
 
 // 0 when the name is unknown, or when a complement is asked of a traits class that has none.
 template <class traitsT>

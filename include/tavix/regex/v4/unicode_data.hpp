@@ -70,6 +70,10 @@ TAVIX_REGEX_DECL const char* version() noexcept;
 
 TAVIX_REGEX_DECL category category_of(char32_t c) noexcept; // Cn for unassigned and > 0x10FFFF
 TAVIX_REGEX_DECL std::uint16_t script_of(char32_t c) noexcept; // index; 0 = Unknown
+// Script_Extensions: the scripts a code point is used with (ScriptExtensions.txt; otherwise its
+// own script). Writes up to capacity indexes, ascending, and returns how many there are.
+TAVIX_REGEX_DECL std::size_t script_extensions(char32_t c, std::uint16_t* out, std::size_t capacity) noexcept;
+TAVIX_REGEX_DECL bool has_script_extension(char32_t c, std::uint16_t script) noexcept;
 // Number of script indexes (Unknown included) and the long name of one ("Greek", "Old_Italic");
 // an index out of range gives nullptr.
 TAVIX_REGEX_DECL std::uint16_t script_count() noexcept;
@@ -81,6 +85,10 @@ TAVIX_REGEX_DECL char32_t simple_fold(char32_t c) noexcept;  // CaseFolding stat
 TAVIX_REGEX_DECL char32_t simple_upper(char32_t c) noexcept; // UnicodeData simple mappings
 TAVIX_REGEX_DECL char32_t simple_lower(char32_t c) noexcept;
 TAVIX_REGEX_DECL char32_t simple_title(char32_t c) noexcept;
+// The code points whose simple fold is another code point, ascending; count receives their
+// number. For the case closure of a range: every code point folds to itself or to the fold of
+// one of these.
+TAVIX_REGEX_DECL const char32_t* folding_code_points(std::size_t& count) noexcept;
 
 // Category, script and binary_property bits of a code point from one table walk.
 struct code_point_info {
@@ -100,8 +108,9 @@ enum class property_kind : std::uint8_t {
     none = 0,       // not a known name
     any = 1,        // every code point
     categories = 2, // value: a mask of category_bit values (one category or a group such as L)
-    script = 3,     // value: a script index
+    script = 3,     // value: a script index, matched against script_of
     binary = 4,     // value: a binary_property bit
+    script_extensions = 5, // value: a script index, matched against script_extensions
 };
 
 struct property {
@@ -110,10 +119,13 @@ struct property {
 };
 
 // The property a name stands for: a general category by short or long name or alias ("Lu",
-// "Uppercase_Letter", "L", "Letter", "LC", "L&"), a script by long or short name ("Greek", "Grek"),
-// a binary property ("White_Space", "Alphabetic", "Grapheme_Extend", "Lowercase", "Uppercase",
-// "Join_Control", "Hex_Digit" and their short names), or "Any". Names match loosely: case, '_',
-// '-' and white space are ignored. The name is ASCII; anything else gives property_kind::none.
+// "Uppercase_Letter", "L", "Letter", "LC", "L&"), a script by long or short name ("Greek", "Grek",
+// which mean the script extensions, as in Perl and PCRE2), a binary property ("White_Space",
+// "Alphabetic", "Grapheme_Extend", "Lowercase", "Uppercase", "Join_Control", "Hex_Digit" and their
+// short names), or "Any". A property may be named before '=' or ':': "gc=Lu",
+// "General_Category=Lu", "sc=Greek" or "Script=Greek" (the script alone), "scx=Greek" or
+// "Script_Extensions=Greek". Names match loosely: case, '_', '-' and white space are ignored. The
+// name is ASCII; anything else gives property_kind::none.
 TAVIX_REGEX_DECL property lookup_property(const char* first, const char* last) noexcept;
 TAVIX_REGEX_DECL bool has_property(char32_t c, const property& p) noexcept;
 

@@ -6,6 +6,7 @@
 #ifndef TAVIX_REGEX_V4_UNICODE_TRAITS_HPP
 #define TAVIX_REGEX_V4_UNICODE_TRAITS_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,16 +22,17 @@ namespace tavix {
 namespace re_detail {
 
 // A set of class bits, too many for an integer: 30 general categories, the named classes below
-// (each with a complement bit) and one bit per script. A set's classes are the union of its
+// (each with a complement bit), and per script one bit for the script, one for its extensions
+// and one for the complement of its extensions. A set's classes are the union of its
 // masks, so only union, intersection and the empty test are needed. Trivially copyable: it is
 // stored inside compiled programs. The integer constructor sets low bits (0 is the empty mask).
 class unicode_class_mask {
 public:
-    static constexpr unsigned word_count = 4;
+    static constexpr unsigned word_count = 10;
     static constexpr unsigned bit_count = 64 * word_count;
 
-    constexpr unicode_class_mask() noexcept : m_words{0, 0, 0, 0} {}
-    constexpr unicode_class_mask(std::uint64_t low) noexcept : m_words{low, 0, 0, 0} {}
+    constexpr unicode_class_mask() noexcept : m_words{} {}
+    constexpr unicode_class_mask(std::uint64_t low) noexcept : m_words{low} {}
 
     static constexpr unicode_class_mask bit(unsigned n) noexcept
     {
@@ -44,6 +46,15 @@ public:
         return n < bit_count && ((m_words[n / 64] >> (n % 64)) & 1u) != 0;
     }
     constexpr std::uint64_t word(unsigned i) const noexcept { return m_words[i]; }
+    // Whether any bit of [first, first + count) is set; both multiples of 64.
+    constexpr bool any_in(unsigned first, unsigned count) const noexcept
+    {
+        for (unsigned i = first / 64; i < (first + count) / 64; ++i) {
+            if (m_words[i])
+                return true;
+        }
+        return false;
+    }
 
     constexpr unicode_class_mask& operator|=(const unicode_class_mask& o) noexcept
     {
@@ -111,8 +122,13 @@ struct unicode_class_bits {
     };
     static_assert(named_base + 2 * named_count <= 64, "the named classes fill the first word");
 
-    // Scripts: bit script_base + script index.
+    // Scripts: bit script_base + index for the script, extensions_base + index for its
+    // extensions, not_extensions_base + index for the complement of those.
+    static constexpr unsigned script_room = 192;
     static constexpr unsigned script_base = 64;
+    static constexpr unsigned extensions_base = script_base + script_room;
+    static constexpr unsigned not_extensions_base = extensions_base + script_room;
+    static_assert(not_extensions_base + script_room <= unicode_class_mask::bit_count, "the scripts fit the mask");
 
     static constexpr unicode_class_mask category(unicode::category c) noexcept
     {
@@ -125,6 +141,10 @@ struct unicode_class_bits {
     static constexpr unicode_class_mask script(unsigned s) noexcept
     {
         return unicode_class_mask::bit(script_base + s);
+    }
+    static constexpr unicode_class_mask script_extensions(unsigned s, bool complement = false) noexcept
+    {
+        return unicode_class_mask::bit((complement ? not_extensions_base : extensions_base) + s);
     }
 };
 
@@ -147,12 +167,12 @@ struct TAVIX_REGEX_DECL unicode_traits_data : unicode_class_bits {
 
 } // namespace re_detail
 
-// charT is a 32-bit wchar_t (or char32_t) holding code points. Expressions:
-// basic_regex<wchar_t, unicode_regex_traits<wchar_t>>.
+// charT is wchar_t of 32 bits, each character a code point (the engine is built for char and
+// wchar_t only). Expressions: basic_regex<wchar_t, unicode_regex_traits<wchar_t>>.
 template <class charT>
 class unicode_regex_traits {
-    static_assert(sizeof(charT) == 4 && (std::is_same<charT, wchar_t>::value || std::is_same<charT, char32_t>::value),
-                  "unicode_regex_traits needs a 32-bit character type holding code points");
+    static_assert(std::is_same<charT, wchar_t>::value && sizeof(wchar_t) == 4,
+                  "unicode_regex_traits needs a 32-bit wchar_t holding code points");
 
 public:
     typedef charT char_type;
@@ -160,6 +180,9 @@ public:
     typedef std::basic_string<charT> string_type;
     struct locale_type {};
     typedef re_detail::unicode_class_mask char_class_type;
+
+    // \x{...}, \o{...} and octal escapes stop at the last code point.
+    static constexpr long largest_code = unicode::max_code_point;
 
     static size_type length(const char_type* p) { return std::char_traits<charT>::length(p); }
 
@@ -175,11 +198,17 @@ public:
 
     // Case-insensitive matching compares simple case folds.
     charT translate(charT c) const { return c; }
-    charT translate_nocase(charT c) const { return map(c, &unicode::simple_fold); }
+    charT translate_nocase(charT c) const
+    {
+        return ascii(c) ? ascii_lower(c) : map(c, &unicode::simple_fold);
+    }
     charT translate(charT c, bool icase) const { return icase ? translate_nocase(c) : c; }
     // For the format escapes \l \L \u \U: simple mappings by code point.
-    charT tolower(charT c) const { return map(c, &unicode::simple_lower); }
-    charT toupper(charT c) const { return map(c, &unicode::simple_upper); }
+    charT tolower(charT c) const { return ascii(c) ? ascii_lower(c) : map(c, &unicode::simple_lower); }
+    charT toupper(charT c) const
+    {
+        return ascii(c) ? (c >= charT('a') && c <= charT('z') ? charT(c - 'a' + 'A') : c) : map(c, &unicode::simple_upper);
+    }
 
     // Code-point order: a sort key is the text itself, without the trailing zeros that a key
     // may not hold.
@@ -227,6 +256,18 @@ public:
     {
         return re_detail::unicode_traits_data::isctype(static_cast<char32_t>(c), mask);
     }
+    // Under icase a range stands for its case closure: its own code points (the text's folds
+    // that lie in it) and f(fold(x)) for every x in [first, last] that folds elsewhere.
+    template <class F>
+    void for_each_fold_in(charT first, charT last, F f) const
+    {
+        std::size_t count = 0;
+        const char32_t* p = unicode::folding_code_points(count);
+        const char32_t* end = p + count;
+        const std::uint32_t lo = static_cast<std::uint32_t>(first), hi = static_cast<std::uint32_t>(last);
+        for (p = std::lower_bound(p, end, static_cast<char32_t>(lo)); p != end && *p <= hi; ++p)
+            f(static_cast<charT>(unicode::simple_fold(*p)));
+    }
     // \X: a mark that extends the grapheme before it.
     bool is_combining(charT c) const { return unicode::is_grapheme_extend(static_cast<char32_t>(c)); }
 
@@ -244,6 +285,10 @@ public:
     locale_type getloc() const { return locale_type(); }
 
 private:
+    // The ASCII letters map among themselves and nothing else maps into them except through
+    // the tables (KELVIN SIGN folds to k), so ASCII needs no table.
+    static bool ascii(charT c) { return static_cast<std::uint32_t>(c) < 0x80; }
+    static charT ascii_lower(charT c) { return c >= charT('A') && c <= charT('Z') ? charT(c - 'A' + 'a') : c; }
     // Values that are not code points (past U+10FFFF, or negative in a signed wchar_t) map to
     // themselves.
     static charT map(charT c, char32_t (*f)(char32_t) noexcept)
