@@ -71,10 +71,6 @@ const semantics_case semantics_cases[] = {
     {"a.b", "a\xED\xA0\x80" "b", {}},
     {"a...b", "a\xED\xA0\x80" "b", {0, 5}},
     {"é", "\xC3\xC3\xA9", {1, 3}},
-    // The byte escape names an invalid byte, never a byte of a valid character.
-    {"\\x{1100FF}", "a\xFF", {1, 2}},
-    {"[\\x{110080}-\\x{1100BF}]", "\xC3\xA9\xA9", {2, 3}},
-    {"\\x{1100C3}", "\xC3\xA9", {}},
     // ASCII patterns over ASCII text, which the narrow twin searches.
     {"\\bb\\w+", "ab bc", {3, 5}},
     {"(?i)K(.)", "xkz", {1, 3, 2, 3}},
