@@ -16,7 +16,15 @@ namespace tavix_bench {
 
 // ---- corpora --------------------------------------------------------------------------------
 
-enum class corpus_id { prose, cxx };
+enum class corpus_id {
+  prose,
+  cxx,
+  ascii,          // the prose with every byte beyond ASCII removed
+  utf8_accents,   // generated UTF-8 corpora (bench/data/gen_utf8.py): Latin letters with accents,
+  utf8_cyrillic,  // Russian words,
+  utf8_cjk,       // Chinese and Japanese characters,
+  utf8_mixed,     // all of these with ASCII and emoji
+};
 
 struct corpus {
   corpus_id id;
@@ -30,7 +38,9 @@ const corpus& get_corpus(corpus_id id);
 
 // ---- cases ----------------------------------------------------------------------------------
 
-enum class syntax { perl, extended };
+// utf8: Perl syntax, pattern and text UTF-8, matched by character (PCRE2 in UTF mode, RE2 in
+// UTF-8 mode, tavix's u8regex).
+enum class syntax { perl, extended, utf8 };
 
 // Feature bits a case needs; an engine that lacks one is listed as "n/a" for that case.
 enum feature : unsigned {
@@ -38,6 +48,7 @@ enum feature : unsigned {
   feat_backref = 1u << 1,
   feat_lookahead = 1u << 2,
   feat_line_anchor = 1u << 3,  // ^ or $ must match at every line, not only at the text ends
+  feat_ascii = 1u << 4,        // a UTF-8 case whose pattern and text are ASCII: byte engines join
 };
 
 struct bench_case {
@@ -50,6 +61,7 @@ struct bench_case {
 
 const std::vector<bench_case>& perl_cases();
 const std::vector<bench_case>& extended_cases();
+const std::vector<bench_case>& utf8_cases();
 
 // ---- engines --------------------------------------------------------------------------------
 

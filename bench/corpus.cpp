@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>  // opendir/readdir: the header directory is listed, not globbed by a shell
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace tavix_bench {
@@ -53,7 +54,27 @@ std::string cxx_bits_dir() {
 }
 
 corpus load(corpus_id id) {
-  if (id == corpus_id::prose) return {id, "prose", read_file(TAVIX_BENCH_DATA_DIR "/prose.txt")};
+  switch (id) {
+    case corpus_id::prose:
+      return {id, "prose", read_file(TAVIX_BENCH_DATA_DIR "/prose.txt")};
+    case corpus_id::ascii: {
+      std::string text = read_file(TAVIX_BENCH_DATA_DIR "/prose.txt");
+      text.erase(std::remove_if(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+                 text.end());
+      return {id, "ascii", std::move(text)};
+    }
+    case corpus_id::utf8_accents:
+      return {id, "accents", read_file(TAVIX_BENCH_DATA_DIR "/utf8_accents.txt")};
+    case corpus_id::utf8_cyrillic:
+      return {id, "cyrillic", read_file(TAVIX_BENCH_DATA_DIR "/utf8_cyrillic.txt")};
+    case corpus_id::utf8_cjk:
+      return {id, "cjk", read_file(TAVIX_BENCH_DATA_DIR "/utf8_cjk.txt")};
+    case corpus_id::utf8_mixed:
+      return {id, "mixed", read_file(TAVIX_BENCH_DATA_DIR "/utf8_mixed.txt")};
+    case corpus_id::cxx:
+      break;
+  }
   std::string dir = cxx_bits_dir();
   std::string text;
   for (const std::string& f : list_dir(dir, false)) text += read_file(dir + "/" + f);
@@ -62,10 +83,12 @@ corpus load(corpus_id id) {
 
 }  // namespace
 
+// Each corpus is read on first use only.
 const corpus& get_corpus(corpus_id id) {
-  static const corpus prose = load(corpus_id::prose);
-  static const corpus cxx = load(corpus_id::cxx);
-  return id == corpus_id::prose ? prose : cxx;
+  static std::map<corpus_id, corpus> loaded;
+  auto it = loaded.find(id);
+  if (it == loaded.end()) it = loaded.emplace(id, load(id)).first;
+  return it->second;
 }
 
 }  // namespace tavix_bench

@@ -125,7 +125,7 @@ class re2_engine : public engine {
  public:
   std::string name() const override { return "re2"; }
   bool supports(const bench_case& c) const override {
-    return !has(c, feat_backref | feat_lookahead);
+    return c.syn != syntax::utf8 && !has(c, feat_backref | feat_lookahead);
   }
   std::unique_ptr<compiled> compile(const bench_case& c) const override {
     RE2::Options opts;
@@ -184,7 +184,7 @@ class std_engine : public engine {
  public:
   explicit std_engine(bool iterate) : m_iterate(iterate) {}
   std::string name() const override { return m_iterate ? "std::regex-iter" : "std::regex"; }
-  bool supports(const bench_case&) const override { return true; }
+  bool supports(const bench_case& c) const override { return c.syn != syntax::utf8; }
   std::unique_ptr<compiled> compile(const bench_case& c) const override {
     return std::make_unique<std_compiled>(c, m_iterate);
   }
@@ -248,6 +248,7 @@ class posix_engine : public engine {
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
 std::unique_ptr<engine> make_tavix_engine(bool iterate);
 #endif
+void add_utf8_engines(std::vector<std::unique_ptr<engine>>& v);  // utf8_engines.cpp
 
 const std::vector<std::unique_ptr<engine>>& all_engines() {
   static const std::vector<std::unique_ptr<engine>> engines = [] {
@@ -264,6 +265,7 @@ const std::vector<std::unique_ptr<engine>>& all_engines() {
     v.push_back(std::make_unique<std_engine>(false));
     v.push_back(std::make_unique<std_engine>(true));
     v.push_back(std::make_unique<posix_engine>());
+    add_utf8_engines(v);
     return v;
   }();
   return engines;

@@ -260,14 +260,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
 
-  std::vector<table> tables(3);
+  std::vector<table> tables(4);
   table& perl = tables[0];
   table& posix = tables[1];
   table& compile = tables[2];
+  table& utf8 = tables[3];
   perl.title = "Search, Perl syntax: MB/s counting all non-overlapping matches";
   posix.title = "Search, POSIX extended syntax (leftmost-longest): MB/s";
   compile.title = "Compile, Perl syntax: microseconds per pattern";
   compile.compile_times = true;
+  utf8.title = "Search, UTF-8 text matched by character: MB/s";
 
   std::map<std::string, timed_cell> index;
   try {
@@ -280,6 +282,8 @@ int main(int argc, char** argv) {
     register_searches(perl, perl_cases(), "search", perl_ready, index);
     register_searches(posix, extended_cases(), "posix", posix_ready, index);
     register_compiles(compile, perl, perl_cases(), index);
+    auto utf8_ready = check(utf8, utf8_cases(), "pcre2-utf");
+    register_searches(utf8, utf8_cases(), "utf8", utf8_ready, index);
   } catch (const std::exception& ex) {
     std::cerr << "tavix_bench: " << ex.what() << '\n';
     return 1;

@@ -17,10 +17,10 @@ class tavix_compiled : public compiled {
  public:
   tavix_compiled(const bench_case& c, bool iterate) : m_iterate(iterate) {
     namespace rc = tavix::regex_constants;
-    rc::syntax_option_type f = c.syn == syntax::perl ? rc::perl | rc::dot_excludes_newline
-                                                     : rc::extended;
+    rc::syntax_option_type f = c.syn != syntax::extended ? rc::perl | rc::dot_excludes_newline
+                                                         : rc::extended;
     if (c.features & feat_icase) f |= rc::icase;
-    m_flags = c.syn == syntax::perl ? rc::match_default : rc::match_not_dot_newline;
+    m_flags = c.syn != syntax::extended ? rc::match_default : rc::match_not_dot_newline;
     try {
       m_re.assign(c.pattern.data(), c.pattern.data() + c.pattern.size(), f);
     } catch (const std::exception& e) {
@@ -72,7 +72,10 @@ class tavix_engine : public engine {
  public:
   explicit tavix_engine(bool iterate) : m_iterate(iterate) {}
   std::string name() const override { return m_iterate ? "tavix-iter" : "tavix"; }
-  bool supports(const bench_case&) const override { return true; }
+  // UTF-8 cases only where pattern and text are ASCII, as the narrow baseline of tavix-u8.
+  bool supports(const bench_case& c) const override {
+    return c.syn != syntax::utf8 || (c.features & feat_ascii) != 0;
+  }
   std::unique_ptr<compiled> compile(const bench_case& c) const override {
     return std::make_unique<tavix_compiled>(c, m_iterate);
   }

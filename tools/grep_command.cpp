@@ -60,6 +60,12 @@ grep_command::grep_command(const options& opt, const tavix::regex& re, bool whol
       m_numbered(opt.line_numbers || m_context.enabled())
 {
 }
+grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
+      m_context(opt, m_out),
+      m_numbered(opt.line_numbers || m_context.enabled())
+{
+}
 
 void grep_command::report_error(const std::string& name, const std::string& message)
 {

@@ -20,6 +20,7 @@ class grep_command {
 public:
     // `opt` and `re` must outlive the command; `whole_buffer` as line_local decides it for `re`.
     grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
+    grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer);
 
     bool any_selected() const { return m_any_selected; }
     bool any_error() const { return m_any_error; }

@@ -5,6 +5,7 @@
 // a file and never compiles the pattern.
 #include "grep_options.hpp"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,10 @@ void print_help()
         "  -i, --ignore-case         ignore case distinctions\n"
         "  -w, --word-regexp         match only whole words (no word character either side)\n"
         "  -x, --line-regexp         match only whole lines\n"
+        "      --bytes               match bytes, not UTF-8 characters; the default in a\n"
+        "                            locale that is not UTF-8 (e.g. LC_ALL=C); in a UTF-8\n"
+        "                            locale PATTERN and text are UTF-8, -i folds every letter\n"
+        "                            and -o and --color never split a character\n"
         "\n"
         "Output:\n"
         "  -H, --with-filename       print the file name with each line\n"
@@ -239,6 +244,7 @@ options parse_command_line(int argc, char** argv)
     options opt;
     std::vector<std::string> words;
     bool options_done = false;
+    bool bytes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options_done || arg.size() < 2 || arg[0] != '-') {
@@ -294,6 +300,8 @@ options parse_command_line(int argc, char** argv)
                 opt.max_work = parse_count(needs_value(), "invalid max work");
                 if (opt.max_work == 0)
                     usage_error("invalid max work");
+            } else if (name == "bytes") {
+                bytes = true;
             } else if (name == "line-buffered") {
                 opt.line_buffered = true;
             } else if (name == "testing-only-line-by-line") {
@@ -332,7 +340,30 @@ options parse_command_line(int argc, char** argv)
         first_operand = 1;
     }
     opt.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(first_operand), words.end());
+    opt.utf8 = !bytes && utf8_locale();
     return opt;
+}
+
+bool utf8_locale()
+{
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        // language_territory.codeset@modifier
+        std::string codeset = value;
+        const std::string::size_type dot = codeset.find('.');
+        if (dot == std::string::npos)
+            return false;
+        codeset = codeset.substr(dot + 1, codeset.find('@', dot + 1) - (dot + 1));
+        std::string folded;
+        for (char c : codeset)
+            if (c != '-')
+                folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        return folded == "utf8";
+    }
+    return false;
 }
 
 } // namespace tavix_grep

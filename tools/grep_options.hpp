@@ -22,6 +22,9 @@ constexpr unsigned long long no_limit = ~0ULL;
 struct options {
     tavix::regex::flag_type syntax = tavix::regex_constants::perl;
     bool icase = false;
+    // Patterns and text are UTF-8, matched by character: set when the locale's character type
+    // is UTF-8 (utf8_locale()) and --bytes was not given.
+    bool utf8 = false;
     int with_filename = -1; // -1: decided by the operands; 0: -h; 1: -H
     bool line_numbers = false;
     bool byte_offset = false; // -b: each line (with -o, each match) prefixed by its byte offset
@@ -69,6 +72,11 @@ struct options {
     bool no_patterns = false; // -f gave no pattern at all, set by combine_patterns()
     std::vector<std::string> operands;
 };
+
+// Whether the locale's character type is UTF-8, decided as grep does from the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty: a name whose codeset is UTF-8 (any case, with or
+// without the hyphen) is; C, POSIX, unset and every other name are bytes.
+bool utf8_locale();
 
 // Exits with status 0 after --help or --version, and with status 2 on bad usage.
 options parse_command_line(int argc, char** argv);

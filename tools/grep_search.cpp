@@ -20,6 +20,12 @@ bool line_local(const tavix::regex& re)
     return !program.m_can_cross_line || program.m_crosses_line_only_by_dot;
 }
 
+bool line_local(const tavix::u8regex& re)
+{
+    const auto& program = re.wide().get_data();
+    return !program.m_can_cross_line || program.m_crosses_line_only_by_dot;
+}
+
 namespace {
 
 const char* line_start_of(const char* first, const char* pos, char eol)
@@ -36,7 +42,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
     while (from < last) {
         if (!m_whole_buffer) {
             const char* le = find_newline(from, last, m_eol);
-            if (tavix::regex_search(from, le, m_match, m_re, m_base_flags, m_limits)
+            if (search(from, from, le, m_base_flags)
                 && (m_match[0].first != le || holds_at_line_end(from, le))) {
                 line_end = le;
                 return remember(from);
@@ -52,7 +58,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
             last - from > search_window ? find_newline(from + search_window, last) : last;
         const tavix::regex_constants::match_flag_type flags =
             from != text ? m_base_flags | tavix::regex_constants::match_prev_avail : m_base_flags;
-        if (!tavix::regex_search(from, limit, m_match, m_re, flags, m_limits)) {
+        if (!search(text, from, limit, flags)) {
             if (limit == last)
                 return nullptr;
             from = limit + 1;
@@ -73,7 +79,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         }
         // The match ran over the end of its line, which the pattern check should have ruled out;
         // the line alone decides.
-        if (tavix::regex_search(ls, le, m_match, m_re, m_base_flags, m_limits)) {
+        if (search(ls, ls, le, m_base_flags)) {
             line_end = le;
             return remember(ls);
         }
@@ -91,7 +97,7 @@ bool line_matcher::holds_at_line_end(const char* ls, const char* le)
     using namespace tavix::regex_constants;
     if (le == ls || !tavix::re_detail::is_separator(le[-1]))
         return true;
-    return tavix::regex_search(le, le, m_match, m_re, m_base_flags | match_not_bol | match_continuous, m_limits);
+    return search(ls, le, le, m_base_flags | match_not_bol | match_continuous);
 }
 
 const char* line_matcher::remember(const char* ls)

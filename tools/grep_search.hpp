@@ -16,6 +16,7 @@ namespace tavix_grep {
 // True when `re` matches in a buffer of newline-ended lines, searched with match_not_dot_newline,
 // exactly where it matches in each line alone, so the buffer may be searched as a whole.
 bool line_local(const tavix::regex& re);
+bool line_local(const tavix::u8regex& re);
 
 // The first line terminator `eol` (a newline, or NUL under -z) in [first, last), or `last`.
 inline const char* find_newline(const char* first, const char* last, char eol = '\n')
@@ -42,8 +43,14 @@ public:
     // the POSIX syntaxes (in the Perl-like one, as in Perl, it does not).
     // Every search spends at most `limits` (the library's default when max_work is 0).
     line_matcher(const tavix::regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
-        : m_re(re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol), m_base_flags(base_flags_for(re, eol)),
-          m_limits(limits)
+        : m_re(&re), m_u8re(nullptr), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol),
+          m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
+    {
+    }
+    // The same over UTF-8 text: matches are characters, never parts of one.
+    line_matcher(const tavix::u8regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
+        : m_re(nullptr), m_u8re(&re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol),
+          m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
     {
     }
 
@@ -53,7 +60,11 @@ public:
     const char* next_matching_line(const char* text, const char* from, const char* last, const char*& line_end);
 
     // Drops what is known about the last line found; called before each new text.
-    void forget() { m_first_line = nullptr; }
+    void forget()
+    {
+        m_first_line = nullptr;
+        m_match.forget_text(); // the buffer's bytes change between texts
+    }
 
     // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
     // an empty match a non-empty one at the same place is looked for before stepping on.
@@ -75,17 +86,17 @@ public:
                 e = m_first_end;
             } else {
                 const match_flag_type flags = pos != ls ? continued : m_base_flags;
-                if (!tavix::regex_search(pos, le, m_match, m_re, flags, m_limits))
+                if (!search(ls, pos, le, flags))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
                 const match_flag_type again = (s != ls ? continued : m_base_flags) | match_not_null | match_continuous;
-                if (!tavix::regex_search(s, le, m_match, m_re, again, m_limits)) {
+                if (!search(ls, s, le, again)) {
                     if (s == le)
                         return;
-                    pos = s + 1;
+                    pos = s + character_length(s, le);
                     continue;
                 }
                 e = m_match[0].second;
@@ -96,11 +107,25 @@ public:
     }
 
 private:
-    static tavix::regex_constants::match_flag_type base_flags_for(const tavix::regex& re, char eol)
+    static tavix::regex_constants::match_flag_type base_flags_for(tavix::regex::flag_type syntax, char eol)
     {
         using namespace tavix::regex_constants;
-        const bool perl_like = (re.flags() & syntax_group_mask) == perl_group && (re.flags() & no_perl_extensions) == 0;
+        const bool perl_like = (syntax & syntax_group_mask) == perl_group && (syntax & no_perl_extensions) == 0;
         return eol == '\n' ? match_not_dot_newline : perl_like ? match_single_line | match_not_dot_newline : match_single_line;
+    }
+
+    // Searches [first, last) into m_match with the expression either constructor gave; the text
+    // before first, from bound on, is what match_prev_avail lets it see.
+    bool search(const char* bound, const char* first, const char* last, tavix::regex_constants::match_flag_type flags)
+    {
+        if (m_u8re != nullptr)
+            return tavix::u8regex_search_from(bound, first, last, m_match, *m_u8re, flags, m_limits);
+        return tavix::regex_search(first, last, m_match, *m_re, flags, m_limits);
+    }
+    // Bytes of the character at p (< last): one, or a whole UTF-8 unit over UTF-8 text.
+    std::size_t character_length(const char* p, const char* last) const
+    {
+        return m_u8re != nullptr ? tavix::re_detail::u8_decode(p, last).length : 1;
     }
 
     // Whether a match found at the end `le` of the line [ls, le) stands; may replace m_match.
@@ -113,14 +138,15 @@ private:
     // the per-search cost is lost in the scanning, small enough that the budget never saturates.
     static constexpr std::ptrdiff_t search_window = 1 << 20;
 
-    const tavix::regex& m_re;
+    const tavix::regex* m_re;     // the byte expression, or null
+    const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
     bool m_whole_buffer;
     char m_eol;
     // With newline-ended lines the dot never consumes a line separator, so a search over many
     // lines stays within lines; with NUL-ended records the anchors keep to the record's ends.
     tavix::regex_constants::match_flag_type m_base_flags;
     tavix::match_limits m_limits;
-    tavix::match_results<const char*> m_match;
+    tavix::u8match m_match; // a match_results<const char*>, filled by either expression
     const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
     const char* m_first_start = nullptr; // its first match
     const char* m_first_end = nullptr;

@@ -32,21 +32,26 @@ int run(int argc, char** argv)
     // As in GNU grep, no pattern selects no line, so there is nothing to read or print.
     if (opt.no_patterns && !opt.invert)
         return 1;
+    // In a UTF-8 locale the one expression is a UTF-8 one; otherwise a byte one.
     tavix::regex re;
+    tavix::u8regex u8re;
     try {
         // The library refuses an empty pattern; for grep it matches the empty string in every
         // line, which is what "^" does in every syntax but the literal one.
         const tavix::regex::flag_type icase = opt.icase ? tavix::regex_constants::icase : 0;
-        if (opt.pattern.empty())
-            re.assign("^", tavix::regex_constants::perl | icase);
+        const bool empty = opt.pattern.empty();
+        const std::string pattern = empty ? std::string("^") : opt.pattern;
+        const tavix::regex::flag_type syntax = (empty ? tavix::regex_constants::perl : opt.syntax) | icase;
+        if (opt.utf8)
+            u8re.assign(pattern, syntax);
         else
-            re.assign(opt.pattern.data(), opt.pattern.data() + opt.pattern.size(), opt.syntax | icase);
+            re.assign(pattern.data(), pattern.data() + pattern.size(), syntax);
     } catch (const tavix::regex_error& e) {
         report_pattern_error(opt.pattern, e);
         return 2;
     }
-    const bool whole_buffer = !opt.testing_only_line_by_line && line_local(re);
-    grep_command cmd(opt, re, whole_buffer);
+    const bool whole_buffer = !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : line_local(re));
+    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer) : grep_command(opt, re, whole_buffer);
     cmd.set_show_names(opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt));
     search_operands(cmd, opt);
     cmd.finish();

@@ -30,6 +30,8 @@
 #include <tavix/regex/v4/regex_replace.hpp>
 #include <tavix/regex/v4/regex_grep.hpp>
 #include <tavix/regex/v4/regex_split.hpp>
+#include <tavix/regex/v4/u8_iterator.hpp>
+#include <tavix/regex/v4/u8regex.hpp>
 #endif
 
 #endif

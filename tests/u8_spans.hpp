@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// The first match of a UTF-8 expression as flattened (start, end) byte offsets per sub-match
+// (-1 for a group that took part in nothing, empty for no match), found three ways: over
+// pointers, over a std::list<char> (bidirectional base iterators) and by the wide expression over
+// the decoded code points with its offsets turned into bytes. The tables require all three equal,
+// with the ASCII path (the narrow twin) on and off.
+#ifndef TAVIX_TESTS_U8_SPANS_HPP
+#define TAVIX_TESTS_U8_SPANS_HPP
+
+#include <tavix/regex.hpp>
+
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace u8_spans {
+
+typedef std::vector<long> spans;
+
+// Sets the UTF-8 searches' ASCII path for one scope and puts the old setting back.
+class ascii_path_set {
+public:
+    explicit ascii_path_set(bool on) : m_old(tavix::re_detail::testing_only_set_u8_ascii_path(on)) {}
+    ~ascii_path_set() { tavix::re_detail::testing_only_set_u8_ascii_path(m_old); }
+    ascii_path_set(const ascii_path_set&) = delete;
+    ascii_path_set& operator=(const ascii_path_set&) = delete;
+
+private:
+    bool m_old;
+};
+
+template <class Results>
+spans flatten(const Results& m, bool found)
+{
+    spans got;
+    if (found)
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            got.push_back(m[i].matched ? static_cast<long>(m.position(i)) : -1);
+            got.push_back(m[i].matched ? static_cast<long>(m.position(i) + m.length(i)) : -1);
+        }
+    return got;
+}
+
+inline spans over_pointers(const tavix::u8regex& e, const std::string& text,
+                           tavix::match_flag_type flags = tavix::regex_constants::match_default)
+{
+    tavix::u8match m;
+    const bool found = tavix::u8regex_search(text.data(), text.data() + text.size(), m, e, flags);
+    return flatten(m, found);
+}
+
+inline spans over_list(const tavix::u8regex& e, const std::string& text,
+                       tavix::match_flag_type flags = tavix::regex_constants::match_default)
+{
+    const std::list<char> l(text.begin(), text.end());
+    tavix::basic_u8match<std::list<char>::const_iterator> m;
+    const bool found = tavix::u8regex_search(l.begin(), l.end(), m, e, flags);
+    return flatten(m, found);
+}
+
+// The wide expression over the decoded text; unit indexes become byte offsets.
+inline spans over_code_points(const tavix::u8regex& e, const std::string& text,
+                              tavix::match_flag_type flags = tavix::regex_constants::match_default)
+{
+    std::wstring units;
+    std::vector<long> byte_at; // byte offset of each unit, then of the end
+    typedef tavix::u8_iterator<std::string::const_iterator> it;
+    for (it i(text.begin(), text.begin(), text.end()), end(text.end(), text.begin(), text.end()); i != end; ++i) {
+        units.push_back(*i);
+        byte_at.push_back(static_cast<long>(i.base() - text.begin()));
+    }
+    byte_at.push_back(static_cast<long>(text.size()));
+    tavix::wsmatch m;
+    spans got;
+    if (tavix::regex_search(units, m, e.wide(), flags))
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            got.push_back(m[i].matched ? byte_at[static_cast<std::size_t>(m.position(i))] : -1);
+            got.push_back(m[i].matched ? byte_at[static_cast<std::size_t>(m.position(i) + m.length(i))] : -1);
+        }
+    return got;
+}
+
+} // namespace u8_spans
+
+#endif

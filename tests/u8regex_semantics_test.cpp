@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+// UTF-8 expressions: each row is a pattern, a UTF-8 text and the first match's groups as byte
+// offsets. Every row runs over pointers, over a std::list<char> and as the wide expression over
+// the decoded code points; all three must give the row's offsets.
+#include <tavix/regex.hpp>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "u8_spans.hpp"
+
+namespace {
+
+namespace rc = tavix::regex_constants;
+using u8_spans::spans;
+
+struct semantics_case {
+    const char* pattern;
+    std::string text;
+    spans expected; // (start, end) bytes per group; empty: no match
+};
+
+void PrintTo(const semantics_case& c, std::ostream* os) { *os << "\"" << c.pattern << "\" on \"" << c.text << "\""; }
+
+const semantics_case semantics_cases[] = {
+    // One code point per `.`, whatever its length.
+    {".", "é", {0, 2}},
+    {".", "😀", {0, 4}},
+    {"^.$", "€", {0, 3}},
+    {"^..$", "é", {}},
+    {".{3}", "a€😀b", {0, 8}},
+    {"a.c", "a€c", {0, 5}},
+    {"é+", "xééé", {1, 7}},
+    {"(é)(😀)", "xé😀", {1, 7, 1, 3, 3, 7}},
+    {"(.)\\1", "aéé", {1, 5, 1, 3}},
+    // Sets and ranges by code point.
+    {"[^a]", "é", {0, 2}},
+    {"[^a]+", "aé😀a", {1, 7}},
+    {"[à-ü]+", "aéüx", {1, 5}},
+    {"[à-ü]", "ÿ", {}},
+    {"[😀-😂]", "x😁", {1, 5}},
+    {"[é€]+", "a€é", {1, 6}},
+    // Escapes naming code points.
+    {"\\x{1F600}", "a😀", {1, 5}},
+    {"\\x{E9}", "é", {0, 2}},
+    {"[\\x{400}-\\x{4FF}]+", "abжук", {2, 8}},
+    // Assertions walking back over multi-byte characters.
+    {"é$", "aé", {1, 3}},
+    {"(?<=é)x", "éx", {2, 3}},
+    {"(?<=😀)x", "x😀x", {5, 6}},
+    {"(?<!é)x", "éx ax", {5, 6}},
+    {"(?<=\\x{1F600}.)y", "😀éy", {6, 7}},
+    // A code point followed by its combining marks.
+    {"\\X", "e\xCC\x81x", {0, 3}},
+    {"\\X\\X", "e\xCC\x81x", {0, 4}},
+    {"^\\X$", "a\xCC\x81\xCC\xA7", {0, 5}},
+    // The text ends inside a character: its bytes are invalid units.
+    {"é", "\xC3", {}},
+    {".", "\xC3", {0, 1}},
+    {"a.$", "a\xF0\x9F\x98", {}},
+    {"a...$", "a\xF0\x9F\x98", {0, 4}},
+    // Invalid bytes: one unit each, matched by `.` and negated sets only.
+    {"[^x]", "\xFF", {0, 1}},
+    {"\\W", "\xFF", {0, 1}},
+    {"\\S", "\xC0", {0, 1}},
+    {"[\\x{0}-\\x{10FFFF}]", "\xFF", {}},
+    {"\\w", "\xFF", {}},
+    {"a.b", "a\xED\xA0\x80" "b", {}},
+    {"a...b", "a\xED\xA0\x80" "b", {0, 5}},
+    {"é", "\xC3\xC3\xA9", {1, 3}},
+    // ASCII patterns over ASCII text, which the narrow twin searches.
+    {"\\bb\\w+", "ab bc", {3, 5}},
+    {"(?i)K(.)", "xkz", {1, 3, 2, 3}},
+    {"^b$", "a\nb\nc", {2, 3}},
+    {"(?<=a)b+", "bab", {2, 3}},
+    {"[[:blank:]]", "\v\t", {1, 2}},
+    {"\\x{41}", "A", {0, 1}},
+    {"[^\\xE9]", "a", {0, 1}},
+    {"(.)\\M", "M1", {0, 2, 0, 1}}, // \M: not a mark, as the Unicode traits read it
+    // Word and digit classes, boundaries and POSIX classes by Unicode property.
+    {"\\w+", "ñandú x", {0, 7}},
+    {"\\d", "x\xD9\xA3", {1, 3}},
+    {"\\s", "a\xE2\x80\x83", {1, 4}},
+    {"\\bé", "é", {0, 2}},
+    {"x\\b", "xé x", {4, 5}},
+    {"x\\B", "xé", {0, 1}},
+    {"\\<жук\\>", "жуки жук", {9, 15}},
+    {"[[:alpha:]]+", "ñú1", {0, 4}},
+    {"[[:upper:]]", "aÉ", {1, 3}},
+    // Properties.
+    {"\\p{L}+", "aé😀", {0, 3}},
+    {"\\p{Lu}", "éÉ", {2, 4}},
+    {"\\p{Greek}+", "aσς", {1, 5}},
+    {"\\p{Han}", "a中", {1, 4}},
+    {"\\P{L}", "é1", {2, 3}},
+    {"\\p{^L}", "é1", {2, 3}},
+    {"\\p{Any}", "😀", {0, 4}},
+    // Simple case folding: every member of a fold class matches every other.
+    {"(?i)é", "É", {0, 2}},
+    {"(?i)σ", "Σ", {0, 2}},
+    {"(?i)σ", "ς", {0, 2}},
+    {"(?i)Σ", "ς", {0, 2}},
+    {"(?i)ς+", "σΣς", {0, 6}},
+    {"(?i)k", "\xE2\x84\xAA", {0, 3}},
+    {"(?i)K", "\xE2\x84\xAA", {0, 3}},
+    {"(?i)\\x{212A}", "k", {0, 1}},
+    {"(?i)ǅ", "ǆ", {0, 2}},
+    {"(?i)ǅ", "Ǆ", {0, 2}},
+    {"(?i)ǆ", "ǅ", {0, 2}},
+    {"(?i)[à-ü]", "É", {0, 2}},
+};
+
+class u8regex_semantics_test : public ::testing::TestWithParam<semantics_case> {};
+
+TEST_P(u8regex_semantics_test, every_path_gives_the_byte_offsets)
+{
+    const semantics_case& c = GetParam();
+    const tavix::u8regex e(c.pattern);
+    for (bool ascii_path : {true, false}) {
+        const u8_spans::ascii_path_set path(ascii_path);
+        EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path;
+        EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);
+    }
+    EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, u8regex_semantics_test, ::testing::ValuesIn(semantics_cases));
+
+// Every result is a view of the caller's bytes: str(), prefix and suffix are byte ranges of it.
+TEST(u8regex_results_test, results_are_byte_ranges_of_the_callers_text)
+{
+    const std::string text = "naïve 😀 café";
+    const tavix::u8regex e("(\\S+)é");
+    tavix::u8smatch m;
+    ASSERT_TRUE(tavix::u8regex_search(text, m, e));
+    EXPECT_EQ(m.position(), 12);
+    EXPECT_EQ(m.length(), 5);
+    EXPECT_EQ(m.str(), "café");
+    EXPECT_EQ(m.str(1), "caf");
+    EXPECT_EQ(m.prefix().str(), "naïve 😀 ");
+    EXPECT_EQ(m.suffix().str(), "");
+    EXPECT_TRUE(m[0].first == text.begin() + 12);
+    EXPECT_EQ(m.format("[$1|$&]"), "[caf|café]");
+
+    tavix::u8match pm;
+    EXPECT_TRUE(tavix::u8regex_match("😀é", pm, tavix::u8regex("..")));
+    EXPECT_FALSE(tavix::u8regex_match("😀é", pm, tavix::u8regex(".")));
+    EXPECT_TRUE(tavix::u8regex_search("xé", tavix::u8regex("é$")));
+}
+
+// A results object reused for the next search keeps nothing stale from the last one.
+TEST(u8regex_results_test, a_reused_result_is_rewritten)
+{
+    const tavix::u8regex e("(a)|(é)");
+    tavix::u8match m;
+    ASSERT_TRUE(tavix::u8regex_search("xa", m, e));
+    EXPECT_TRUE(m[1].matched);
+    ASSERT_TRUE(tavix::u8regex_search("é", m, e));
+    EXPECT_FALSE(m[1].matched);
+    EXPECT_EQ(m.position(2), 0);
+    EXPECT_EQ(m.length(2), 2);
+    EXPECT_FALSE(tavix::u8regex_search("zz", m, e));
+    EXPECT_FALSE(m[0].matched);
+}
+
+struct error_case {
+    std::string pattern;
+    rc::error_type code;
+    long offset; // bytes
+};
+
+void PrintTo(const error_case& c, std::ostream* os) { *os << "\"" << c.pattern << "\""; }
+
+const error_case error_cases[] = {
+    // Invalid UTF-8 in the pattern, reported at its first offending byte.
+    {"ab\xC3(", rc::error_bad_pattern, 2},
+    {"\xFF", rc::error_bad_pattern, 0},
+    {"é\xED\xA0\x80", rc::error_bad_pattern, 2},
+    {"😀\xF0\x9F\x98", rc::error_bad_pattern, 4},
+    {"a\x80", rc::error_bad_pattern, 1},
+    // The compiler's own errors, their code-point positions given back as bytes.
+    {"é(", rc::error_paren, 3},
+    {"é😀)", rc::error_paren, 6},
+    {"é[b", rc::error_brack, 4},
+    {"😀\\", rc::error_escape, 5},
+    {"éé{2,1}", rc::error_range, 9},
+};
+
+class u8regex_error_test : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(u8regex_error_test, code_and_byte_offset)
+{
+    const error_case& c = GetParam();
+    try {
+        tavix::u8regex e(c.pattern);
+        FAIL() << "compiled";
+    } catch (const tavix::regex_error& ex) {
+        EXPECT_EQ(ex.code(), c.code) << ex.what();
+        EXPECT_EQ(ex.position(), c.offset) << ex.what();
+    }
+    tavix::u8regex quiet(c.pattern, rc::perl | rc::no_throw);
+    EXPECT_EQ(quiet.status(), c.code);
+    EXPECT_TRUE(quiet.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(table, u8regex_error_test, ::testing::ValuesIn(error_cases));
+
+// A failed expression searched anyway is the documented misuse error, never a crash.
+TEST(u8regex_error_test, searching_a_failed_expression_is_a_clear_error)
+{
+    const tavix::u8regex quiet("\xFF", rc::perl | rc::no_throw);
+    tavix::u8match m;
+    EXPECT_THROW(tavix::u8regex_search("x", m, quiet), std::invalid_argument);
+    const tavix::u8regex never;
+    EXPECT_THROW(tavix::u8regex_search("x", m, never), std::invalid_argument);
+}
+
+} // namespace
+
+namespace {
+
+// A runaway search over UTF-8 text gets the budget a narrow search of the same bytes gets, not
+// the much larger fixed one of bidirectional text, and ends with the same error.
+TEST(u8regex_budget_test, runaway_search_stops_like_the_narrow_one)
+{
+    const std::string text(28, 'x');
+    const char* pattern = "(x+x+)+y";
+    EXPECT_THROW(tavix::regex_search(text, tavix::regex(pattern)), tavix::regex_limit_error);
+    tavix::u8smatch m;
+    EXPECT_THROW(tavix::u8regex_search(text, m, tavix::u8regex(pattern)), tavix::regex_limit_error);
+    tavix::match_limits small;
+    small.max_work = 1000;
+    EXPECT_THROW(tavix::u8regex_search(text.begin(), text.end(), m, tavix::u8regex("(x+x+)+z"), rc::match_default,
+                                       small),
+                 tavix::regex_limit_error);
+}
+
+} // namespace
