@@ -93,4 +93,25 @@ TEST(regression_test, collation_key_failure_is_not_a_range_error)
     EXPECT_TRUE(tavix::regex_match("cafe", e));
 }
 
+
+// match_init belongs to the matcher; a caller passing it used to start the first find from the
+// end of an empty results object (a null iterator).
+TEST(regression_test, caller_passing_match_init_is_ignored)
+{
+    const tavix::regex narrow("b+");
+    tavix::cmatch m;
+    ASSERT_TRUE(tavix::regex_search("abbc", m, narrow, rc::match_init));
+    EXPECT_EQ(m.position(0), 1);
+    EXPECT_EQ(m.length(0), 2);
+
+    const tavix::wregex wide(L"b+");
+    tavix::wcmatch wm;
+    ASSERT_TRUE(tavix::regex_search(L"abbc", wm, wide, rc::match_init));
+    EXPECT_EQ(wm.position(0), 1);
+
+    const std::wstring text = L"xbyb";
+    tavix::wsregex_iterator it(text.begin(), text.end(), wide, rc::match_init), end;
+    EXPECT_EQ(std::distance(it, end), 2);
+}
+
 } // namespace

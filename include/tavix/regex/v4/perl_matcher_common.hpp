@@ -23,11 +23,13 @@ perl_matcher<BidiIterator, Allocator, traits>::checked_traits(const regex_type& 
     return e.get_traits();
 }
 
+// match_init is the matcher's own mark of a find that continues after its previous match; from a
+// caller it would send the first find to read a match that was never made.
 template <class BidiIterator, class Allocator, class traits>
 perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, BidiIterator end, results_type& what,
                                                             const regex_type& e, match_flag_type f)
     : m_result(what), m_presult(&what), base(first), last(end), position(first), restart(first), search_base(first),
-      re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f), state_count(0), max_state_count(0),
+      re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f & ~regex_constants::match_init), state_count(0), max_state_count(0),
       icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
       next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
       m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS)
