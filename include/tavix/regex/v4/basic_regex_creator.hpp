@@ -8,11 +8,13 @@
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -277,6 +279,25 @@ private:
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
     void compute_line_crossing();
+    // Literal-set extraction (build_literal_set): one walk over the paths from the first state.
+    static constexpr unsigned max_variants = 4; // bytes one position may be
+    struct prefix_walk {
+        static constexpr std::size_t step_limit = std::size_t(1) << 16;
+        static constexpr unsigned depth_limit = 200; // nested alternatives, each a call frame
+        std::vector<std::vector<std::string>> found; // per path, the bytes of each position
+        std::size_t paths = 1;                       // paths started
+        std::size_t steps = 0;
+        bool failed = false;
+        bool translations_ready[2] = {false, false};
+        std::string by_translation[2][256]; // per case setting: the bytes that translate to c
+    };
+    void build_literal_set();
+    static bool expand_prefixes(const std::vector<std::vector<std::string>>& paths, std::size_t max_strings,
+                                std::vector<std::string>& out);
+    bool accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase, prefix_walk& walk,
+                        std::string& bytes);
+    void walk_prefixes(const re_syntax_base* state, unsigned offset, std::vector<std::string>& prefix, bool icase,
+                       prefix_walk& walk, unsigned depth);
     // The values a line separator of the text can take once translated, under either case
     // setting (a case switch applies in the order states run, not the order they are stored
     // in): a stored, already translated character admits a separator when it is one of them.
@@ -756,7 +777,201 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
                                          lit->length, [&t](char c) { return t.translate(c, true); });
         }
     }
+    build_literal_set();
     m_pdata->m_word_mask = m_word_mask;
+}
+
+// The literal-set prefilter: for a search that attempts every admitted position and whose
+// program does not begin with a literal (that one has its own scan), the strings one of which
+// every match must begin with, when each is at least two bytes long.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::build_literal_set()
+{
+    m_pdata->m_literal_set.reset();
+    if constexpr (std::is_same<charT, char>::value) {
+        const re_syntax_base* first = m_pdata->m_first_state;
+        if (m_pdata->m_restart_type != restart_any || first->type == syntax_element_literal)
+            return;
+        prefix_walk walk;
+        std::vector<std::string> prefix;
+        walk_prefixes(first, 0, prefix, (m_pdata->m_flags & regex_constants::icase) != 0, walk, 0);
+        if (walk.failed || walk.found.empty())
+            return;
+        std::vector<std::string> strings;
+        if (!expand_prefixes(walk.found, literal_set_searcher::max_fingerprint_strings, strings)
+            && !expand_prefixes(walk.found, literal_set_searcher::max_strings, strings))
+            return;
+        std::unique_ptr<literal_set_searcher> set(new literal_set_searcher(std::move(strings)));
+        if (set->usable() && set->min_length() >= 2)
+            m_pdata->m_literal_set = std::move(set);
+    }
+}
+
+// Spells out the paths found, each a list of the bytes every position may be, as at most
+// max_strings strings: all cut to the same number of positions, the most that keeps the count
+// within the bound. False when even two positions would exceed it, or a path is shorter.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::expand_prefixes(const std::vector<std::vector<std::string>>& paths,
+                                                         std::size_t max_strings, std::vector<std::string>& out)
+{
+    std::size_t longest = 0;
+    for (const auto& path : paths) {
+        if (path.size() < 2)
+            return false;
+        longest = std::max(longest, path.size());
+    }
+    const auto count_at = [&paths, max_strings](std::size_t k) {
+        std::size_t total = 0;
+        for (const auto& path : paths) {
+            std::size_t product = 1;
+            for (std::size_t i = 0; i < k && i < path.size() && product <= max_strings; ++i)
+                product *= path[i].size();
+            total += product;
+            if (total > max_strings)
+                break;
+        }
+        return total;
+    };
+    bool any_choice = false;
+    for (const auto& path : paths) {
+        for (const std::string& position : path)
+            any_choice = any_choice || position.size() > 1;
+    }
+    if (paths.size() > max_strings)
+        return false;
+    std::size_t k = any_choice ? 2 : longest;
+    if (count_at(k) > max_strings)
+        return false;
+    while (k < longest && count_at(k + 1) <= max_strings)
+        ++k;
+    out.clear();
+    std::string s;
+    for (const auto& path : paths) {
+        const std::size_t n = std::min(k, path.size());
+        // Odometer over the choices at each position.
+        std::vector<std::size_t> choice(n, 0);
+        for (;;) {
+            s.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                s.push_back(path[i][choice[i]]);
+            out.push_back(s);
+            std::size_t i = n;
+            while (i > 0 && ++choice[i - 1] == path[i - 1].size())
+                choice[--i] = 0;
+            if (i == 0)
+                break;
+        }
+    }
+    return true;
+}
+
+// The bytes a text character may be for state to accept it under the case setting icase, when
+// state accepts exactly one character: a literal's character at offset, or a set. Fills bytes
+// and returns true when there are 1 to max_variants of them; false when there are more, or
+// none (no text takes the path: its string stays empty).
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase,
+                                                        prefix_walk& walk, std::string& bytes)
+{
+    bytes.clear();
+    if (state->type == syntax_element_literal) {
+        const charT c = reinterpret_cast<const charT*>(static_cast<const re_literal*>(state) + 1)[offset];
+        if (!icase && plain_is_identity()) {
+            bytes.push_back(static_cast<char>(c));
+            return true;
+        }
+        std::string* by_translation = walk.by_translation[icase ? 1 : 0];
+        if (!walk.translations_ready[icase ? 1 : 0]) {
+            for (unsigned b = 0; b < 256; ++b) {
+                const charT t = m_traits.translate(static_cast<charT>(b), icase);
+                by_translation[static_cast<unsigned char>(t)].push_back(static_cast<char>(b));
+            }
+            walk.translations_ready[icase ? 1 : 0] = true;
+        }
+        bytes = by_translation[static_cast<unsigned char>(c)];
+    } else {
+        const re_set* set = static_cast<const re_set*>(state);
+        for (unsigned b = 0; b < 256; ++b) {
+            const charT t = m_traits.translate(static_cast<charT>(b), icase);
+            if (set->_map[static_cast<unsigned char>(t)] != 0)
+                bytes.push_back(static_cast<char>(b));
+        }
+    }
+    return !bytes.empty() && bytes.size() <= max_variants;
+}
+
+// Follows every path from state (offset characters into it when it is a literal) in the order
+// the matcher runs them, adding to prefix what each must consume, position by position: group
+// marks, zero-width position tests and jumps are stepped over, case switches followed,
+// alternatives split, a literal or a small set adds the bytes each of its characters may be,
+// and anything else (repeats, classes, references, look-arounds, the match, kinds this walk
+// does not know) ends the path, whose prefix is then one every match along it begins with. A
+// path whose prefix is still empty there fails the whole walk: some match could begin with
+// anything. The bounds cut paths short, never fail them: a cut prefix is still a prefix every
+// match along the path begins with.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::walk_prefixes(const re_syntax_base* state, unsigned offset,
+                                                       std::vector<std::string>& prefix, bool icase,
+                                                       prefix_walk& walk, unsigned depth)
+{
+    const std::size_t length_at_entry = prefix.size();
+    std::string bytes;
+    for (;;) {
+        if (walk.failed)
+            break;
+        if (++walk.steps > prefix_walk::step_limit) {
+            walk.failed = true;
+            break;
+        }
+        const syntax_element_type t = state->type;
+        const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+                              || t == syntax_element_endmark;
+        if (grouping || is_position_assertion(t)) {
+            state = state->next.p;
+            continue;
+        }
+        if (t == syntax_element_toggle_case) {
+            icase = static_cast<const re_case*>(state)->icase;
+            state = state->next.p;
+            continue;
+        }
+        if (t == syntax_element_jump) {
+            state = static_cast<const re_jump*>(state)->alt.p;
+            continue;
+        }
+        if (t == syntax_element_alt && depth < prefix_walk::depth_limit
+            && walk.paths < literal_set_searcher::max_strings) {
+            ++walk.paths;
+            walk_prefixes(first_branch(static_cast<const re_alt*>(state)), 0, prefix, icase, walk, depth + 1);
+            state = second_branch(static_cast<const re_alt*>(state));
+            continue;
+        }
+        const bool literal = t == syntax_element_literal;
+        if ((literal || t == syntax_element_set) && prefix.size() < literal_set_searcher::max_string_length) {
+            if (literal && offset == static_cast<const re_literal*>(state)->length) {
+                state = state->next.p;
+                offset = 0;
+                continue;
+            }
+            if (accepted_bytes(state, offset, icase, walk, bytes)) {
+                prefix.push_back(bytes);
+                if (literal) {
+                    ++offset;
+                } else {
+                    state = state->next.p;
+                }
+                continue;
+            }
+            if (bytes.empty())
+                break; // no text takes this path: it adds no string
+        }
+        if (prefix.empty())
+            walk.failed = true;
+        else
+            walk.found.push_back(prefix);
+        break;
+    }
+    prefix.resize(length_at_entry);
 }
 
 template <class charT, class traits>

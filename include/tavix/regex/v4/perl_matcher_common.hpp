@@ -239,11 +239,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
         icase_scan ? reinterpret_cast<const char_type*>(static_cast<const re_literal*>(re.get_first_state()) + 1)
                    : nullptr;
     const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
+    const literal_set_searcher* literal_set = prefilter ? re.get_data().m_literal_set.get() : nullptr;
     for (;;) {
         // Skips to the next position where the literal matches or no longer fits; from there
         // the start map and the literal check decide as without it.
         if (icase_scan)
             position = scan_icase_literal(position, last, icase_literal, literal_chars, fold);
+        // The same for a set of literals, one of which every match begins with.
+        if (literal_set)
+            position = scan_literal_set(position, last, *literal_set);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;

@@ -16,6 +16,7 @@
 
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
+#include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_raw_buffer.hpp>
 
@@ -550,6 +551,9 @@ struct regex_data {
     unsigned int m_start_byte_count = 4;
     // Narrow programs that begin with a case-insensitive literal: the pair scan for it.
     icase_literal_prefilter m_icase_literal;
+    // Narrow programs whose every match begins with one of a few literal strings, when the
+    // first state is not itself a literal: the set search for them. Null when there is none.
+    std::unique_ptr<const literal_set_searcher> m_literal_set;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
