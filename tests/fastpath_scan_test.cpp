@@ -88,6 +88,21 @@ const std::vector<row> rows = {
     {"\\w+", perl, none, "\xaa\xb5\xba_a1", 0, {3, 6}},
     {"[[:punct:]]", perl, none, "ab\x7f~", 0, {3, 4}},
     {"\\W", perl, none, "ab_9\x80", 0, {4, 5}},
+    // A leading word boundary before word characters only: attempts at word starts alone.
+    {"\\b(\\w+)\\s+\\1\\b", perl, none, "the then then end", 0, {4, 13}},
+    {"\\b[A-Z][a-z]+", perl, none, "xAbc Abc", 0, {5, 8}},
+    {"\\b\\w+", perl, none, "abc def", 1, {4, 7}},
+    {"\\b\\w+", perl, match_not_bow, "abc def", 0, {4, 7}},
+    {"\\b\\w+", perl, none, "__\xe9x", 2, {3, 4}},
+    {"(?:\\b\\w)+", perl, none, "ab c", 0, {0, 1}},
+    // Literal sets: vector boundaries, the text end, NUL and high-bit bytes, case variants.
+    {"\\b(?:cat|dog)s?\\b", perl, none, "xcat dogs", 0, {5, 9}},
+    {"(?:Holmes|Watson)", perl, none, std::string(31, 'x') + "Watson", 0, {31, 37}},
+    {"(?:Holmes|Watson)", perl, none, std::string(16, 'x') + "WatsoHolmes", 0, {21, 27}},
+    {"(?:Holmes|Watson)", perl, match_partial, "xxxxWats", 0, {4, 8}},
+    {"(?:\\x00\\xff|\\xfe\\x00)", perl, none, s("ab\xfe\x01\xfe\0x", 7), 0, {4, 6}},
+    {"(?:cat|dog)", perl | ic, none, "xxxxxxxxxxxxxxxxxxxDoG", 0, {19, 22}},
+    {"(?:ab|cd)(?:ef|gh)", perl, none, "abgcdefgh", 0, {3, 7}},
 };
 // clang-format on
 

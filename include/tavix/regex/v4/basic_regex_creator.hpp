@@ -292,6 +292,7 @@ private:
         std::string by_translation[2][256]; // per case setting: the bytes that translate to c
     };
     void build_literal_set();
+    void find_word_start_only();
     static bool expand_prefixes(const std::vector<std::vector<std::string>>& paths, std::size_t max_strings,
                                 std::vector<std::string>& out);
     bool accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase, prefix_walk& walk,
@@ -778,7 +779,29 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
         }
     }
     build_literal_set();
+    find_word_start_only();
     m_pdata->m_word_mask = m_word_mask;
+}
+
+// A program whose first state past group marks is a word boundary, and whose every possible
+// first character is a word character, can only match where the character before is not one.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::find_word_start_only()
+{
+    m_pdata->m_word_start_only = false;
+    if constexpr (std::is_same<charT, char>::value) {
+        const re_syntax_base* state = m_pdata->m_first_state;
+        while (state->type == syntax_element_endmark
+               || (state->type == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0))
+            state = state->next.p;
+        if (state->type != syntax_element_word_boundary || m_pdata->m_restart_type != restart_any)
+            return;
+        for (unsigned c = 0; c < 256; ++c) {
+            if ((m_pdata->m_startmap[c] & mask_both) && !m_traits.isctype(static_cast<charT>(c), m_word_mask))
+                return;
+        }
+        m_pdata->m_word_start_only = true;
+    }
 }
 
 // The literal-set prefilter: for a search that attempts every admitted position and whose

@@ -240,6 +240,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
                    : nullptr;
     const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
     const literal_set_searcher* literal_set = prefilter ? re.get_data().m_literal_set.get() : nullptr;
+    const bool word_start_only = prefilter && re.get_data().m_word_start_only;
     for (;;) {
         // Skips to the next position where the literal matches or no longer fits; from there
         // the start map and the literal check decide as without it.
@@ -253,6 +254,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             return re.can_be_null() ? match_prefix() : false;
         if (lead_literal && leading_literal_fails()) {
             ++position;
+            continue;
+        }
+        if (word_start_only && !at_text_start() && is_word(*std::prev(position))) {
+            // Inside a word: the leading word boundary fails up to the word's end.
+            while (position != last && is_word(*position))
+                ++position;
             continue;
         }
         if (match_prefix())

@@ -554,6 +554,9 @@ struct regex_data {
     // Narrow programs whose every match begins with one of a few literal strings, when the
     // first state is not itself a literal: the set search for them. Null when there is none.
     std::unique_ptr<const literal_set_searcher> m_literal_set;
+    // Narrow programs that begin with a word boundary and whose start map admits only word
+    // characters: a match can only begin where a word does.
+    bool m_word_start_only = false;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
