@@ -103,6 +103,18 @@ const std::vector<row> rows = {
     {"(?:\\x00\\xff|\\xfe\\x00)", perl, none, s("ab\xfe\x01\xfe\0x", 7), 0, {4, 6}},
     {"(?:cat|dog)", perl | ic, none, "xxxxxxxxxxxxxxxxxxxDoG", 0, {19, 22}},
     {"(?:ab|cd)(?:ef|gh)", perl, none, "abgcdefgh", 0, {3, 7}},
+    // An inner literal after single-character items: the literal first, then the walk back.
+    {"\\b\\w+ing\\b", perl, none, "sing thing bringing", 0, {0, 4}},
+    {"\\w+ing\\b", perl, none, "ingot things thing", 0, {13, 18}},
+    {"[a-z]+@[a-z]+", perl, none, "a@ @b xy@z", 0, {6, 10}},
+    {"[a-z]{3}@", perl, none, "ab@ abcd@", 0, {5, 9}},
+    {"[a-z][a-z0-9+.-]*://", perl, none, "1:// ab+c://", 0, {5, 12}},
+    {"[a-z]+@", perl, none, std::string(5000, 'a') + "@", 0, {0, 5001}},   // past the walk bound
+    {"\\w+ing", perl, none, "xxsing", 2, {2, 6}},
+    {"\\w+ing", perl, none, "xxsing", 3, {-1, -1}},
+    {"[a-z]+@[a-z]", perl, match_partial, "xx abc", 0, {3, 6}},
+    {"x*@", perl, none, "@", 0, {0, 1}},
+    {"a+?b", perl, none, "xaab", 0, {1, 4}},
 };
 // clang-format on
 

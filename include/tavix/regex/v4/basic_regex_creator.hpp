@@ -293,6 +293,7 @@ private:
     };
     void build_literal_set();
     void find_word_start_only();
+    void build_inner_literal();
     static bool expand_prefixes(const std::vector<std::vector<std::string>>& paths, std::size_t max_strings,
                                 std::vector<std::string>& out);
     bool accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase, prefix_walk& walk,
@@ -780,7 +781,78 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     }
     build_literal_set();
     find_word_start_only();
+    build_inner_literal();
     m_pdata->m_word_mask = m_word_mask;
+}
+
+// The inner literal prefilter: the program's first states past group marks and zero-width
+// tests must be classes or repeats of one class or character, case-sensitive, and then a
+// literal. Among the literal's bytes the rarest is the one scanned for.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::build_inner_literal()
+{
+    inner_literal_prefilter& pf = m_pdata->m_inner_literal;
+    pf = inner_literal_prefilter();
+    if constexpr (std::is_same<charT, char>::value) {
+        if (m_pdata->m_restart_type != restart_any || m_pdata->m_literal_set || (m_pdata->m_flags & regex_constants::icase)
+            || !plain_is_identity())
+            return;
+        inner_literal_prefilter found;
+        bool any_item = false;
+        const auto add_set = [&found](const re_set* set) {
+            // translate(b, false) is b: the map is read by the byte itself.
+            for (unsigned b = 0; b < 256; ++b)
+                found.before[b] = found.before[b] || set->_map[b] != 0;
+        };
+        const re_syntax_base* state = m_pdata->m_first_state;
+        for (;;) {
+            const syntax_element_type t = state->type;
+            const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+                                  || t == syntax_element_endmark;
+            if (grouping || is_position_assertion(t)) {
+                state = state->next.p;
+                continue;
+            }
+            std::size_t min = 1;
+            if (t == syntax_element_set) {
+                add_set(static_cast<const re_set*>(state));
+                state = state->next.p;
+            } else if (t == syntax_element_short_set_rep || t == syntax_element_char_rep) {
+                const re_repeat* rep = static_cast<const re_repeat*>(state);
+                if (t == syntax_element_short_set_rep) {
+                    add_set(single_repeat_body<re_set>(rep));
+                } else {
+                    const re_literal* lit = single_repeat_body<re_literal>(rep);
+                    found.before[static_cast<unsigned char>(*reinterpret_cast<const charT*>(lit + 1))] = true;
+                }
+                min = rep->min;
+                state = after_repeat(rep);
+            } else if (t == syntax_element_literal && any_item) {
+                const re_literal* lit = static_cast<const re_literal*>(state);
+                const charT* what = reinterpret_cast<const charT*>(lit + 1);
+                found.literal.assign(what, what + lit->length);
+                break;
+            } else {
+                return;
+            }
+            any_item = true;
+            if (min > std::size_t(1) << 20)
+                return;
+            found.min_before += min;
+        }
+        if (found.literal.empty())
+            return;
+        unsigned rarest = ~0u;
+        for (std::size_t i = 0; i < found.literal.size(); ++i) {
+            const unsigned f = byte_frequency(static_cast<unsigned char>(found.literal[i]));
+            if (f < rarest) {
+                rarest = f;
+                found.rare_offset = i;
+            }
+        }
+        found.usable = true;
+        pf = found;
+    }
 }
 
 // A program whose first state past group marks is a word boundary, and whose every possible

@@ -241,7 +241,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
     const literal_set_searcher* literal_set = prefilter ? re.get_data().m_literal_set.get() : nullptr;
     const bool word_start_only = prefilter && re.get_data().m_word_start_only;
+    // A partial match need not reach the inner literal, so partial searches attempt everywhere.
+    const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+    const bool inner_scan = prefilter && inner.usable && !(m_match_flags & regex_constants::match_partial);
+    BidiIterator inner_window = position; // attempts before it are settled by the literal found last
     for (;;) {
+        // Skips to where a match reaching the next occurrence of the inner literal could begin;
+        // with no occurrence left, no match can.
+        if (inner_scan && !skip_to_inner_literal(position, inner_window, last, inner))
+            return false;
         // Skips to the next position where the literal matches or no longer fits; from there
         // the start map and the literal check decide as without it.
         if (icase_scan)

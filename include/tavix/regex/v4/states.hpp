@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/inner_literal.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/regbase.hpp>
@@ -557,6 +558,9 @@ struct regex_data {
     // Narrow programs that begin with a word boundary and whose start map admits only word
     // characters: a match can only begin where a word does.
     bool m_word_start_only = false;
+    // Narrow programs that begin with single-character items and then a literal: the scan for
+    // that literal (when neither of the prefilters above applies).
+    inner_literal_prefilter m_inner_literal;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
