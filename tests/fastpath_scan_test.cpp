@@ -115,6 +115,15 @@ const std::vector<row> rows = {
     {"[a-z]+@[a-z]", perl, match_partial, "xx abc", 0, {3, 6}},
     {"x*@", perl, none, "@", 0, {0, 1}},
     {"a+?b", perl, none, "xaab", 0, {1, 4}},
+    // A leading repeat that must run once: only what its body begins with starts an attempt.
+    {"\\w+", perl, none, "  ,;ab", 0, {4, 6}},
+    {"x+", perl, none, std::string(40, 'a') + "x", 0, {40, 41}},
+    {"(\\w+)", perl, none, "--ab", 0, {2, 4}},
+    {"a{2,}b", perl, none, "ab aab", 0, {3, 6}},
+    {"(?:x*)+y", perl, none, "aay", 0, {2, 3}},
+    {"(a?)+b", perl, none, "ccb", 0, {2, 3}},
+    {"\\s+", perl, none, "ab \t c", 0, {2, 5}},
+    {"\\b\\w+(?=,)", perl, none, "ab cd, e", 0, {3, 5}},
 };
 // clang-format on
 
@@ -176,6 +185,28 @@ TEST_P(fastpath_scan_test, scan_agrees_with_attempts_at_every_position)
 
 INSTANTIATE_TEST_SUITE_P(table, fastpath_scan_test,
                          ::testing::Combine(::testing::ValuesIn(rows), ::testing::Bool()));
+
+// Partial searches scan the program's own start map, whose leading repeat also admits what may
+// follow it: an empty partial match at the end is still found, prefilters on or off.
+TEST(fastpath_scan_partial_test, leading_repeats_keep_their_partial_matches)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\\w+", " ;"}, {"x+", "ab "}, {"(?:ab)+", "a b"}, {"[a-z]{2,}", "a b"}, {"\\b\\w+(?=,)", "ab cd"},
+    };
+    for (const auto& c : cases) {
+        const regex re(c.first);
+        std::vector<span> found;
+        for (const bool on : {true, false}) {
+            const prefilters_set prefilters(on);
+            cmatch m;
+            const char* first = c.second.data();
+            const bool ok = regex_search(first, first + c.second.size(), m, re, match_partial);
+            found.push_back(ok ? span{m[0].first - first, m[0].second - first} : span{-1, -1});
+        }
+        EXPECT_EQ(found[0], found[1]) << c.first;
+        EXPECT_NE(found[0], (span{-1, -1})) << c.first;
+    }
+}
 
 // Every offset of a match against every vector-width boundary, with decoys of the other start
 // bytes' first characters in front, for one, two and three start bytes, prefilters on and off.

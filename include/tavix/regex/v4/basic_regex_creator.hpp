@@ -292,6 +292,8 @@ private:
         std::string by_translation[2][256]; // per case setting: the bytes that translate to c
     };
     void build_literal_set();
+    static void list_start_bytes(const unsigned char* map, unsigned char* bytes, unsigned& count);
+    void make_scan_map();
     void find_word_start_only();
     void build_inner_literal();
     static bool expand_prefixes(const std::vector<std::vector<std::string>>& paths, std::size_t max_strings,
@@ -759,16 +761,8 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
     probe_leading_repeat(m_pdata->m_first_state);
     compute_line_crossing();
-    m_pdata->m_start_byte_count = 0;
-    for (unsigned i = 0; i < 256; ++i) {
-        if ((m_pdata->m_startmap[i] & mask_both) == 0)
-            continue;
-        if (m_pdata->m_start_byte_count == 3) {
-            m_pdata->m_start_byte_count = 4;
-            break;
-        }
-        m_pdata->m_start_bytes[m_pdata->m_start_byte_count++] = static_cast<unsigned char>(i);
-    }
+    list_start_bytes(m_pdata->m_startmap, m_pdata->m_start_bytes, m_pdata->m_start_byte_count);
+    make_scan_map();
     m_pdata->m_icase_literal = icase_literal_prefilter();
     if constexpr (std::is_same<charT, char>::value) {
         const re_syntax_base* first = m_pdata->m_first_state;
@@ -856,7 +850,8 @@ void basic_regex_creator<charT, traits>::build_inner_literal()
 }
 
 // A program whose first state past group marks is a word boundary, and whose every possible
-// first character is a word character, can only match where the character before is not one.
+// first character (by the scan map) is a word character, can only match where the character
+// before is not one.
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::find_word_start_only()
 {
@@ -869,11 +864,57 @@ void basic_regex_creator<charT, traits>::find_word_start_only()
         if (state->type != syntax_element_word_boundary || m_pdata->m_restart_type != restart_any)
             return;
         for (unsigned c = 0; c < 256; ++c) {
-            if ((m_pdata->m_startmap[c] & mask_both) && !m_traits.isctype(static_cast<charT>(c), m_word_mask))
+            if ((m_pdata->m_scan_map[c] & mask_both) && !m_traits.isctype(static_cast<charT>(c), m_word_mask))
                 return;
         }
         m_pdata->m_word_start_only = true;
     }
+}
+
+// The bytes a start map admits, in ascending order, when there are at most three; count is
+// their number, or 4 when there are more.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::list_start_bytes(const unsigned char* map, unsigned char* bytes,
+                                                          unsigned& count)
+{
+    count = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        if ((map[i] & mask_both) == 0)
+            continue;
+        if (count == 3) {
+            count = 4;
+            return;
+        }
+        bytes[count++] = static_cast<unsigned char>(i);
+    }
+}
+
+// m_scan_map: the program's start map, narrowed to the body's half of a leading repeat whose
+// minimum is at least one. Group marks and zero-width tests before the repeat consume nothing.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::make_scan_map()
+{
+    std::memcpy(m_pdata->m_scan_map, m_pdata->m_startmap, sizeof(m_pdata->m_scan_map));
+    const re_syntax_base* state = m_pdata->m_first_state;
+    for (;;) {
+        const syntax_element_type t = state->type;
+        if ((t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+            || t == syntax_element_endmark || is_position_assertion(t)) {
+            state = state->next.p;
+            continue;
+        }
+        break;
+    }
+    if (is_repeat(state->type)) {
+        const re_repeat* rep = static_cast<const re_repeat*>(state);
+        if (rep->min > 0 && (rep->_map[0] & mask_filled)) {
+            for (unsigned i = 0; i < 256; ++i) {
+                if (!(rep->_map[i] & mask_next))
+                    m_pdata->m_scan_map[i] = 0;
+            }
+        }
+    }
+    list_start_bytes(m_pdata->m_scan_map, m_pdata->m_scan_bytes, m_pdata->m_scan_byte_count);
 }
 
 // The literal-set prefilter: for a search that attempts every admitted position and whose

@@ -227,11 +227,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
-    const unsigned char* map = re.get_map();
-    const unsigned char* bytes = re.get_data().m_start_bytes;
-    // Without the prefilters: the map loop (count 4) and an attempt at every admitted position.
+    // Without the prefilters: the map loop (count 4) over the program's start map and an
+    // attempt at every admitted position. With them, a search that reports no partial match
+    // scans the narrower map.
     const bool prefilter = prefilters_enabled();
-    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const bool scan_map = prefilter && !(m_match_flags & regex_constants::match_partial);
+    const unsigned char* map = scan_map ? re.get_data().m_scan_map : re.get_map();
+    const unsigned char* bytes = scan_map ? re.get_data().m_scan_bytes : re.get_data().m_start_bytes;
+    const unsigned count =
+        !prefilter ? 4u : scan_map ? re.get_data().m_scan_byte_count : re.get_data().m_start_byte_count;
     const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
     const bool icase_scan = lead_literal && icase_literal.usable;
@@ -240,7 +244,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
                    : nullptr;
     const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
     const literal_set_searcher* literal_set = prefilter ? re.get_data().m_literal_set.get() : nullptr;
-    const bool word_start_only = prefilter && re.get_data().m_word_start_only;
+    const bool word_start_only = scan_map && re.get_data().m_word_start_only; // read off the scan map
     // A partial match need not reach the inner literal, so partial searches attempt everywhere.
     const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
     const bool inner_scan = prefilter && inner.usable && !(m_match_flags & regex_constants::match_partial);
