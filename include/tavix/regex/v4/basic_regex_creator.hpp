@@ -288,8 +288,8 @@ private:
         std::size_t paths = 1;                       // paths started
         std::size_t steps = 0;
         bool failed = false;
-        bool translations_ready[2] = {false, false};
-        std::string by_translation[2][256]; // per case setting: the bytes that translate to c
+        // Per case setting, filled on first use: the bytes that translate to each value.
+        std::vector<std::string> by_translation[2];
     };
     void build_literal_set();
     static void list_start_bytes(const unsigned char* map, unsigned char* bytes, unsigned& count);
@@ -1016,18 +1016,18 @@ bool basic_regex_creator<charT, traits>::accepted_bytes(const re_syntax_base* st
             bytes.push_back(static_cast<char>(c));
             return true;
         }
-        std::string* by_translation = walk.by_translation[icase ? 1 : 0];
-        if (!walk.translations_ready[icase ? 1 : 0]) {
+        std::vector<std::string>& by_translation = walk.by_translation[icase ? 1 : 0];
+        if (by_translation.empty()) {
+            by_translation.resize(256);
             for (unsigned b = 0; b < 256; ++b) {
                 const charT t = m_traits.translate(static_cast<charT>(b), icase);
                 by_translation[static_cast<unsigned char>(t)].push_back(static_cast<char>(b));
             }
-            walk.translations_ready[icase ? 1 : 0] = true;
         }
         bytes = by_translation[static_cast<unsigned char>(c)];
     } else {
         const re_set* set = static_cast<const re_set*>(state);
-        for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned b = 0; b < 256 && bytes.size() <= max_variants; ++b) {
             const charT t = m_traits.translate(static_cast<charT>(b), icase);
             if (set->_map[static_cast<unsigned char>(t)] != 0)
                 bytes.push_back(static_cast<char>(b));
