@@ -4,7 +4,41 @@
 // look-ahead) or that each engine must switch on its own way (case folding, line anchors).
 #include "bench.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+
 namespace tavix_bench {
+namespace {
+
+// The 1000 most frequent words of six letters or more in the prose corpus, as one whole-word
+// alternation: a word list of the kind a search for any of many fixed strings is given.
+std::string word_list_pattern(std::size_t count) {
+  std::map<std::string, std::size_t> seen;
+  const std::string& text = get_corpus(corpus_id::prose).text;
+  std::string word;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (std::isalpha(c)) {
+      word += static_cast<char>(c);
+      continue;
+    }
+    if (word.size() >= 6) ++seen[word];
+    word.clear();
+  }
+  std::vector<std::pair<std::string, std::size_t>> ranked(seen.begin(), seen.end());
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::string pattern = "\\b(?:";
+  for (std::size_t i = 0; i < count && i < ranked.size(); ++i) {
+    if (i) pattern += '|';
+    pattern += ranked[i].first;
+  }
+  return pattern + ")\\b";
+}
+
+}  // namespace
 
 const std::vector<bench_case>& perl_cases() {
   static const std::vector<bench_case> cases = {
@@ -23,6 +57,7 @@ const std::vector<bench_case>& perl_cases() {
        "towards|trying|merely|living|appeared|across|ladies|terrible|carriage|struck|former|"
        "glanced|return|necessary|thoughts|certainly|important|Collins|society",
        0, corpus_id::prose},
+      {"word_list_1000", syntax::perl, word_list_pattern(1000), 0, corpus_id::prose},
       {"words", syntax::perl, "\\w+", 0, corpus_id::prose},
       {"ing_words", syntax::perl, "\\b\\w+ing\\b", 0, corpus_id::prose},
       {"name_pairs", syntax::perl, "\\b[A-Z][a-z]+\\s+[A-Z][a-z]+\\b", 0, corpus_id::prose},

@@ -88,6 +88,42 @@ const std::vector<row> rows = {
     {"\\w+", perl, none, "\xaa\xb5\xba_a1", 0, {3, 6}},
     {"[[:punct:]]", perl, none, "ab\x7f~", 0, {3, 4}},
     {"\\W", perl, none, "ab_9\x80", 0, {4, 5}},
+    // A leading word boundary before word characters only: attempts at word starts alone.
+    {"\\b(\\w+)\\s+\\1\\b", perl, none, "the then then end", 0, {4, 13}},
+    {"\\b[A-Z][a-z]+", perl, none, "xAbc Abc", 0, {5, 8}},
+    {"\\b\\w+", perl, none, "abc def", 1, {4, 7}},
+    {"\\b\\w+", perl, match_not_bow, "abc def", 0, {4, 7}},
+    {"\\b\\w+", perl, none, "__\xe9x", 2, {3, 4}},
+    {"(?:\\b\\w)+", perl, none, "ab c", 0, {0, 1}},
+    // Literal sets: vector boundaries, the text end, NUL and high-bit bytes, case variants.
+    {"\\b(?:cat|dog)s?\\b", perl, none, "xcat dogs", 0, {5, 9}},
+    {"(?:Holmes|Watson)", perl, none, std::string(31, 'x') + "Watson", 0, {31, 37}},
+    {"(?:Holmes|Watson)", perl, none, std::string(16, 'x') + "WatsoHolmes", 0, {21, 27}},
+    {"(?:Holmes|Watson)", perl, match_partial, "xxxxWats", 0, {4, 8}},
+    {"(?:\\x00\\xff|\\xfe\\x00)", perl, none, s("ab\xfe\x01\xfe\0x", 7), 0, {4, 6}},
+    {"(?:cat|dog)", perl | ic, none, "xxxxxxxxxxxxxxxxxxxDoG", 0, {19, 22}},
+    {"(?:ab|cd)(?:ef|gh)", perl, none, "abgcdefgh", 0, {3, 7}},
+    // An inner literal after single-character items: the literal first, then the walk back.
+    {"\\b\\w+ing\\b", perl, none, "sing thing bringing", 0, {0, 4}},
+    {"\\w+ing\\b", perl, none, "ingot things thing", 0, {13, 18}},
+    {"[a-z]+@[a-z]+", perl, none, "a@ @b xy@z", 0, {6, 10}},
+    {"[a-z]{3}@", perl, none, "ab@ abcd@", 0, {5, 9}},
+    {"[a-z][a-z0-9+.-]*://", perl, none, "1:// ab+c://", 0, {5, 12}},
+    {"[a-z]+@", perl, none, std::string(5000, 'a') + "@", 0, {0, 5001}},   // past the walk bound
+    {"\\w+ing", perl, none, "xxsing", 2, {2, 6}},
+    {"\\w+ing", perl, none, "xxsing", 3, {-1, -1}},
+    {"[a-z]+@[a-z]", perl, match_partial, "xx abc", 0, {3, 6}},
+    {"x*@", perl, none, "@", 0, {0, 1}},
+    {"a+?b", perl, none, "xaab", 0, {1, 4}},
+    // A leading repeat that must run once: only what its body begins with starts an attempt.
+    {"\\w+", perl, none, "  ,;ab", 0, {4, 6}},
+    {"x+", perl, none, std::string(40, 'a') + "x", 0, {40, 41}},
+    {"(\\w+)", perl, none, "--ab", 0, {2, 4}},
+    {"a{2,}b", perl, none, "ab aab", 0, {3, 6}},
+    {"(?:x*)+y", perl, none, "aay", 0, {2, 3}},
+    {"(a?)+b", perl, none, "ccb", 0, {2, 3}},
+    {"\\s+", perl, none, "ab \t c", 0, {2, 5}},
+    {"\\b\\w+(?=,)", perl, none, "ab cd, e", 0, {3, 5}},
 };
 // clang-format on
 
@@ -149,6 +185,28 @@ TEST_P(fastpath_scan_test, scan_agrees_with_attempts_at_every_position)
 
 INSTANTIATE_TEST_SUITE_P(table, fastpath_scan_test,
                          ::testing::Combine(::testing::ValuesIn(rows), ::testing::Bool()));
+
+// Partial searches scan the program's own start map, whose leading repeat also admits what may
+// follow it: an empty partial match at the end is still found, prefilters on or off.
+TEST(fastpath_scan_partial_test, leading_repeats_keep_their_partial_matches)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\\w+", " ;"}, {"x+", "ab "}, {"(?:ab)+", "a b"}, {"[a-z]{2,}", "a b"}, {"\\b\\w+(?=,)", "ab cd"},
+    };
+    for (const auto& c : cases) {
+        const regex re(c.first);
+        std::vector<span> found;
+        for (const bool on : {true, false}) {
+            const prefilters_set prefilters(on);
+            cmatch m;
+            const char* first = c.second.data();
+            const bool ok = regex_search(first, first + c.second.size(), m, re, match_partial);
+            found.push_back(ok ? span{m[0].first - first, m[0].second - first} : span{-1, -1});
+        }
+        EXPECT_EQ(found[0], found[1]) << c.first;
+        EXPECT_NE(found[0], (span{-1, -1})) << c.first;
+    }
+}
 
 // Every offset of a match against every vector-width boundary, with decoys of the other start
 // bytes' first characters in front, for one, two and three start bytes, prefilters on and off.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "prefilter_switch.hpp"
+
 namespace {
 
 using namespace tavix;
@@ -177,7 +179,9 @@ TEST(work_budget_test, every_scan_and_comparison_is_counted)
 
 TEST(work_budget_test, a_lowered_budget_stops_a_long_benign_search)
 {
-    // Linear: the leading repeat takes the run once and the next attempt starts after it.
+    // Linear: the leading repeat takes the run once and the next attempt starts after it. The
+    // scan for the inner literal would settle this search without one attempt, so it is off.
+    const prefilters_set prefilters(false);
     const regex e("[a-z]+@");
     const std::string text(200000, 'a');
     EXPECT_EQ(search(e, text).what, outcome::none);

@@ -8,11 +8,13 @@
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_CREATOR_HPP
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -277,6 +279,29 @@ private:
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
     void compute_line_crossing();
+    // Literal-set extraction (build_literal_set): one walk over the paths from the first state.
+    static constexpr unsigned max_variants = 4; // bytes one position may be
+    struct prefix_walk {
+        static constexpr std::size_t step_limit = std::size_t(1) << 16;
+        static constexpr unsigned depth_limit = 200; // nested alternatives, each a call frame
+        std::vector<std::vector<std::string>> found; // per path, the bytes of each position
+        std::size_t paths = 1;                       // paths started
+        std::size_t steps = 0;
+        bool failed = false;
+        // Per case setting, filled on first use: the bytes that translate to each value.
+        std::vector<std::string> by_translation[2];
+    };
+    void build_literal_set();
+    static void list_start_bytes(const unsigned char* map, unsigned char* bytes, unsigned& count);
+    void make_scan_map();
+    void find_word_start_only();
+    void build_inner_literal();
+    static bool expand_prefixes(const std::vector<std::vector<std::string>>& paths, std::size_t max_strings,
+                                std::vector<std::string>& out);
+    bool accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase, prefix_walk& walk,
+                        std::string& bytes);
+    void walk_prefixes(const re_syntax_base* state, unsigned offset, std::vector<std::string>& prefix, bool icase,
+                       prefix_walk& walk, unsigned depth);
     // The values a line separator of the text can take once translated, under either case
     // setting (a case switch applies in the order states run, not the order they are stored
     // in): a stored, already translated character admits a separator when it is one of them.
@@ -763,16 +788,8 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
     probe_leading_repeat(m_pdata->m_first_state);
     compute_line_crossing();
-    m_pdata->m_start_byte_count = 0;
-    for (unsigned i = 0; i < 256; ++i) {
-        if ((m_pdata->m_startmap[i] & mask_both) == 0)
-            continue;
-        if (m_pdata->m_start_byte_count == 3) {
-            m_pdata->m_start_byte_count = 4;
-            break;
-        }
-        m_pdata->m_start_bytes[m_pdata->m_start_byte_count++] = static_cast<unsigned char>(i);
-    }
+    list_start_bytes(m_pdata->m_startmap, m_pdata->m_start_bytes, m_pdata->m_start_byte_count);
+    make_scan_map();
     m_pdata->m_icase_literal = icase_literal_prefilter();
     if constexpr (std::is_same<charT, char>::value) {
         const re_syntax_base* first = m_pdata->m_first_state;
@@ -783,7 +800,341 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
                                          lit->length, [&t](char c) { return t.translate(c, true); });
         }
     }
+    build_literal_set();
+    find_word_start_only();
+    build_inner_literal();
     m_pdata->m_word_mask = m_word_mask;
+}
+
+// The inner literal prefilter: the program's first states past group marks and zero-width
+// tests must be classes or repeats of one class or character, case-sensitive, and then a
+// literal. Among the literal's bytes the rarest is the one scanned for.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::build_inner_literal()
+{
+    inner_literal_prefilter& pf = m_pdata->m_inner_literal;
+    pf = inner_literal_prefilter();
+    if constexpr (std::is_same<charT, char>::value) {
+        if (m_pdata->m_restart_type != restart_any || m_pdata->m_literal_set || (m_pdata->m_flags & regex_constants::icase)
+            || !plain_is_identity())
+            return;
+        inner_literal_prefilter found;
+        bool any_item = false;
+        const auto add_set = [&found](const re_set* set) {
+            // translate(b, false) is b: the map is read by the byte itself.
+            for (unsigned b = 0; b < 256; ++b)
+                found.before[b] = found.before[b] || set->_map[b] != 0;
+        };
+        const re_syntax_base* state = m_pdata->m_first_state;
+        for (;;) {
+            const syntax_element_type t = state->type;
+            const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+                                  || t == syntax_element_endmark;
+            if (grouping || is_position_assertion(t)) {
+                state = state->next.p;
+                continue;
+            }
+            std::size_t min = 1;
+            if (t == syntax_element_set) {
+                add_set(static_cast<const re_set*>(state));
+                state = state->next.p;
+            } else if (t == syntax_element_short_set_rep || t == syntax_element_char_rep) {
+                const re_repeat* rep = static_cast<const re_repeat*>(state);
+                if (t == syntax_element_short_set_rep) {
+                    add_set(single_repeat_body<re_set>(rep));
+                } else {
+                    const re_literal* lit = single_repeat_body<re_literal>(rep);
+                    found.before[static_cast<unsigned char>(*reinterpret_cast<const charT*>(lit + 1))] = true;
+                }
+                min = rep->min;
+                state = after_repeat(rep);
+            } else if (t == syntax_element_literal && any_item) {
+                const re_literal* lit = static_cast<const re_literal*>(state);
+                const charT* what = reinterpret_cast<const charT*>(lit + 1);
+                found.literal.assign(what, what + lit->length);
+                break;
+            } else {
+                return;
+            }
+            any_item = true;
+            if (min > std::size_t(1) << 20)
+                return;
+            found.min_before += min;
+        }
+        if (found.literal.empty())
+            return;
+        unsigned rarest = ~0u;
+        for (std::size_t i = 0; i < found.literal.size(); ++i) {
+            const unsigned f = byte_frequency(static_cast<unsigned char>(found.literal[i]));
+            if (f < rarest) {
+                rarest = f;
+                found.rare_offset = i;
+            }
+        }
+        found.usable = true;
+        pf = found;
+    }
+}
+
+// A program whose first state past group marks is a word boundary, and whose every possible
+// first character (by the scan map) is a word character, can only match where the character
+// before is not one.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::find_word_start_only()
+{
+    m_pdata->m_word_start_only = false;
+    if constexpr (std::is_same<charT, char>::value) {
+        const re_syntax_base* state = m_pdata->m_first_state;
+        while (state->type == syntax_element_endmark
+               || (state->type == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0))
+            state = state->next.p;
+        if (state->type != syntax_element_word_boundary || m_pdata->m_restart_type != restart_any)
+            return;
+        for (unsigned c = 0; c < 256; ++c) {
+            if ((m_pdata->m_scan_map[c] & mask_both) && !m_traits.isctype(static_cast<charT>(c), m_word_mask))
+                return;
+        }
+        m_pdata->m_word_start_only = true;
+    }
+}
+
+// The bytes a start map admits, in ascending order, when there are at most three; count is
+// their number, or 4 when there are more.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::list_start_bytes(const unsigned char* map, unsigned char* bytes,
+                                                          unsigned& count)
+{
+    count = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        if ((map[i] & mask_both) == 0)
+            continue;
+        if (count == 3) {
+            count = 4;
+            return;
+        }
+        bytes[count++] = static_cast<unsigned char>(i);
+    }
+}
+
+// m_scan_map: the program's start map, narrowed to the body's half of a leading repeat whose
+// minimum is at least one. Group marks and zero-width tests before the repeat consume nothing.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::make_scan_map()
+{
+    std::memcpy(m_pdata->m_scan_map, m_pdata->m_startmap, sizeof(m_pdata->m_scan_map));
+    const re_syntax_base* state = m_pdata->m_first_state;
+    for (;;) {
+        const syntax_element_type t = state->type;
+        if ((t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+            || t == syntax_element_endmark || is_position_assertion(t)) {
+            state = state->next.p;
+            continue;
+        }
+        break;
+    }
+    if (is_repeat(state->type)) {
+        const re_repeat* rep = static_cast<const re_repeat*>(state);
+        if (rep->min > 0 && (rep->_map[0] & mask_filled)) {
+            for (unsigned i = 0; i < 256; ++i) {
+                if (!(rep->_map[i] & mask_next))
+                    m_pdata->m_scan_map[i] = 0;
+            }
+        }
+    }
+    list_start_bytes(m_pdata->m_scan_map, m_pdata->m_scan_bytes, m_pdata->m_scan_byte_count);
+}
+
+// The literal-set prefilter: for a search that attempts every admitted position and whose
+// program does not begin with a literal (that one has its own scan), the strings one of which
+// every match must begin with, when each is at least two bytes long.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::build_literal_set()
+{
+    m_pdata->m_literal_set.reset();
+    if constexpr (std::is_same<charT, char>::value) {
+        const re_syntax_base* first = m_pdata->m_first_state;
+        if (m_pdata->m_restart_type != restart_any || first->type == syntax_element_literal)
+            return;
+        prefix_walk walk;
+        std::vector<std::string> prefix;
+        walk_prefixes(first, 0, prefix, (m_pdata->m_flags & regex_constants::icase) != 0, walk, 0);
+        if (walk.failed || walk.found.empty())
+            return;
+        std::vector<std::string> strings;
+        if (!expand_prefixes(walk.found, literal_set_searcher::max_fingerprint_strings, strings)
+            && !expand_prefixes(walk.found, literal_set_searcher::max_strings, strings))
+            return;
+        std::unique_ptr<literal_set_searcher> set(new literal_set_searcher(std::move(strings)));
+        if (set->usable() && set->min_length() >= 2)
+            m_pdata->m_literal_set = std::move(set);
+    }
+}
+
+// Spells out the paths found, each a list of the bytes every position may be, as at most
+// max_strings strings: all cut to the same number of positions, the most that keeps the count
+// within the bound. False when even two positions would exceed it, or a path is shorter.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::expand_prefixes(const std::vector<std::vector<std::string>>& paths,
+                                                         std::size_t max_strings, std::vector<std::string>& out)
+{
+    std::size_t longest = 0;
+    for (const auto& path : paths) {
+        if (path.size() < 2)
+            return false;
+        longest = std::max(longest, path.size());
+    }
+    const auto count_at = [&paths, max_strings](std::size_t k) {
+        std::size_t total = 0;
+        for (const auto& path : paths) {
+            std::size_t product = 1;
+            for (std::size_t i = 0; i < k && i < path.size() && product <= max_strings; ++i)
+                product *= path[i].size();
+            total += product;
+            if (total > max_strings)
+                break;
+        }
+        return total;
+    };
+    bool any_choice = false;
+    for (const auto& path : paths) {
+        for (const std::string& position : path)
+            any_choice = any_choice || position.size() > 1;
+    }
+    if (paths.size() > max_strings)
+        return false;
+    std::size_t k = any_choice ? 2 : longest;
+    if (count_at(k) > max_strings)
+        return false;
+    while (k < longest && count_at(k + 1) <= max_strings)
+        ++k;
+    out.clear();
+    std::string s;
+    for (const auto& path : paths) {
+        const std::size_t n = std::min(k, path.size());
+        // Odometer over the choices at each position.
+        std::vector<std::size_t> choice(n, 0);
+        for (;;) {
+            s.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                s.push_back(path[i][choice[i]]);
+            out.push_back(s);
+            std::size_t i = n;
+            while (i > 0 && ++choice[i - 1] == path[i - 1].size())
+                choice[--i] = 0;
+            if (i == 0)
+                break;
+        }
+    }
+    return true;
+}
+
+// The bytes a text character may be for state to accept it under the case setting icase, when
+// state accepts exactly one character: a literal's character at offset, or a set. Fills bytes
+// and returns true when there are 1 to max_variants of them; false when there are more, or
+// none (no text takes the path: its string stays empty).
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase,
+                                                        prefix_walk& walk, std::string& bytes)
+{
+    bytes.clear();
+    if (state->type == syntax_element_literal) {
+        const charT c = reinterpret_cast<const charT*>(static_cast<const re_literal*>(state) + 1)[offset];
+        if (!icase && plain_is_identity()) {
+            bytes.push_back(static_cast<char>(c));
+            return true;
+        }
+        std::vector<std::string>& by_translation = walk.by_translation[icase ? 1 : 0];
+        if (by_translation.empty()) {
+            by_translation.resize(256);
+            for (unsigned b = 0; b < 256; ++b) {
+                const charT t = m_traits.translate(static_cast<charT>(b), icase);
+                by_translation[static_cast<unsigned char>(t)].push_back(static_cast<char>(b));
+            }
+        }
+        bytes = by_translation[static_cast<unsigned char>(c)];
+    } else {
+        const re_set* set = static_cast<const re_set*>(state);
+        for (unsigned b = 0; b < 256 && bytes.size() <= max_variants; ++b) {
+            const charT t = m_traits.translate(static_cast<charT>(b), icase);
+            if (set->_map[static_cast<unsigned char>(t)] != 0)
+                bytes.push_back(static_cast<char>(b));
+        }
+    }
+    return !bytes.empty() && bytes.size() <= max_variants;
+}
+
+// Follows every path from state (offset characters into it when it is a literal) in the order
+// the matcher runs them, adding to prefix what each must consume, position by position: group
+// marks, zero-width position tests and jumps are stepped over, case switches followed,
+// alternatives split, a literal or a small set adds the bytes each of its characters may be,
+// and anything else (repeats, classes, references, look-arounds, the match, kinds this walk
+// does not know) ends the path, whose prefix is then one every match along it begins with. A
+// path whose prefix is still empty there fails the whole walk: some match could begin with
+// anything. The bounds cut paths short, never fail them: a cut prefix is still a prefix every
+// match along the path begins with.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::walk_prefixes(const re_syntax_base* state, unsigned offset,
+                                                       std::vector<std::string>& prefix, bool icase,
+                                                       prefix_walk& walk, unsigned depth)
+{
+    const std::size_t length_at_entry = prefix.size();
+    std::string bytes;
+    for (;;) {
+        if (walk.failed)
+            break;
+        if (++walk.steps > prefix_walk::step_limit) {
+            walk.failed = true;
+            break;
+        }
+        const syntax_element_type t = state->type;
+        const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
+                              || t == syntax_element_endmark;
+        if (grouping || is_position_assertion(t)) {
+            state = state->next.p;
+            continue;
+        }
+        if (t == syntax_element_toggle_case) {
+            icase = static_cast<const re_case*>(state)->icase;
+            state = state->next.p;
+            continue;
+        }
+        if (t == syntax_element_jump) {
+            state = static_cast<const re_jump*>(state)->alt.p;
+            continue;
+        }
+        if (t == syntax_element_alt && depth < prefix_walk::depth_limit
+            && walk.paths < literal_set_searcher::max_strings) {
+            ++walk.paths;
+            walk_prefixes(first_branch(static_cast<const re_alt*>(state)), 0, prefix, icase, walk, depth + 1);
+            state = second_branch(static_cast<const re_alt*>(state));
+            continue;
+        }
+        const bool literal = t == syntax_element_literal;
+        if ((literal || t == syntax_element_set) && prefix.size() < literal_set_searcher::max_string_length) {
+            if (literal && offset == static_cast<const re_literal*>(state)->length) {
+                state = state->next.p;
+                offset = 0;
+                continue;
+            }
+            if (accepted_bytes(state, offset, icase, walk, bytes)) {
+                prefix.push_back(bytes);
+                if (literal) {
+                    ++offset;
+                } else {
+                    state = state->next.p;
+                }
+                continue;
+            }
+            if (bytes.empty())
+                break; // no text takes this path: it adds no string
+        }
+        if (prefix.empty())
+            walk.failed = true;
+        else
+            walk.found.push_back(prefix);
+        break;
+    }
+    prefix.resize(length_at_entry);
 }
 
 template <class charT, class traits>

@@ -33,10 +33,11 @@ constexpr std::ptrdiff_t default_work_budget(std::size_t pattern_length, std::si
     static_assert(factor > 0, "the factor must be positive");
     const std::uint64_t m = pattern_length ? pattern_length : 1;
     const std::uint64_t n = text_length;
-    const std::uint64_t room = (most - floor) / factor / m; // largest n that cannot overflow
-    if (n > room)
+    // Every search computes this: multiplications checked for overflow, not a division.
+    std::uint64_t work = 0;
+    if (__builtin_mul_overflow(factor, m, &work) || __builtin_mul_overflow(work, n, &work) || work > most - floor)
         return PTRDIFF_MAX;
-    return static_cast<std::ptrdiff_t>(floor + factor * m * n);
+    return static_cast<std::ptrdiff_t>(floor + work);
 }
 
 } // namespace tavix

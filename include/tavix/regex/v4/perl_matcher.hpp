@@ -284,29 +284,27 @@ struct stack_layout {
                   "a block must hold its link record and at least one more record");
 };
 
-// Scope of one match or find call's stack: takes the first block and places the bottom sentinel
-// at its top; gives the block back on every exit. The stack must have been unwound down to the
-// sentinel by then, so that no extra block is still chained.
+// Scope of one match or find call's stack: its first block is part of this object, on the
+// caller's stack, so that a call whose backtracking fits one block takes nothing from the shared
+// block cache (and its lock); only further blocks come from there. Places the bottom sentinel at
+// the block's top. The stack must have been unwound down to the sentinel by the end of the
+// scope, so that no extra block is still chained.
 template <class BidiIterator>
 class save_state_init {
 public:
     save_state_init(saved_state** base, saved_state** end) : stack(base)
     {
-        *base = static_cast<saved_state*>(get_mem_block());
-        void* top = reinterpret_cast<char*>(*base) + TAVIX_REGEX_BLOCKSIZE
-                    - stack_layout<BidiIterator>::template size_of<saved_state>();
+        *base = reinterpret_cast<saved_state*>(first_block);
+        void* top = first_block + TAVIX_REGEX_BLOCKSIZE - stack_layout<BidiIterator>::template size_of<saved_state>();
         *end = ::new (top) saved_state(state_kind_end);
     }
-    ~save_state_init()
-    {
-        put_mem_block(*stack);
-        *stack = nullptr;
-    }
+    ~save_state_init() { *stack = nullptr; }
     save_state_init(const save_state_init&) = delete;
     save_state_init& operator=(const save_state_init&) = delete;
 
 private:
     saved_state** stack;
+    alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) char first_block[TAVIX_REGEX_BLOCKSIZE];
 };
 
 template <class BidiIterator, class Allocator, class traits>

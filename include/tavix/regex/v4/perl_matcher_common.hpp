@@ -229,11 +229,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
-    const unsigned char* map = re.get_map();
-    const unsigned char* bytes = re.get_data().m_start_bytes;
-    // Without the prefilters: the map loop (count 4) and an attempt at every admitted position.
+    // Without the prefilters: the map loop (count 4) over the program's start map and an
+    // attempt at every admitted position. With them, a search that reports no partial match
+    // scans the narrower map.
     const bool prefilter = prefilters_enabled();
-    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const bool scan_map = prefilter && !(m_match_flags & regex_constants::match_partial);
+    const unsigned char* map = scan_map ? re.get_data().m_scan_map : re.get_map();
+    const unsigned char* bytes = scan_map ? re.get_data().m_scan_bytes : re.get_data().m_start_bytes;
+    const unsigned count =
+        !prefilter ? 4u : scan_map ? re.get_data().m_scan_byte_count : re.get_data().m_start_byte_count;
     const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
     const bool icase_scan = lead_literal && icase_literal.usable;
@@ -241,16 +245,35 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
         icase_scan ? reinterpret_cast<const char_type*>(static_cast<const re_literal*>(re.get_first_state()) + 1)
                    : nullptr;
     const auto fold = [this](char_type c) { return traits_inst.translate(c, true); };
+    const literal_set_searcher* literal_set = prefilter ? re.get_data().m_literal_set.get() : nullptr;
+    const bool word_start_only = scan_map && re.get_data().m_word_start_only; // read off the scan map
+    // A partial match need not reach the inner literal, so partial searches attempt everywhere.
+    const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+    const bool inner_scan = prefilter && inner.usable && !(m_match_flags & regex_constants::match_partial);
+    BidiIterator inner_window = position; // attempts before it are settled by the literal found last
     for (;;) {
+        // Skips to where a match reaching the next occurrence of the inner literal could begin;
+        // with no occurrence left, no match can.
+        if (inner_scan && !skip_to_inner_literal(position, inner_window, last, inner))
+            return false;
         // Skips to the next position where the literal matches or no longer fits; from there
         // the start map and the literal check decide as without it.
         if (icase_scan)
             position = scan_icase_literal(position, last, icase_literal, literal_chars, fold);
+        // The same for a set of literals, one of which every match begins with.
+        if (literal_set)
+            position = scan_literal_set(position, last, *literal_set);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;
         if (lead_literal && leading_literal_fails()) {
             ++position;
+            continue;
+        }
+        if (word_start_only && !at_text_start() && is_word(*std::prev(position))) {
+            // Inside a word: the leading word boundary fails up to the word's end.
+            while (position != last && is_word(*position))
+                ++position;
             continue;
         }
         if (match_prefix())

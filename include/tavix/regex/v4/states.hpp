@@ -15,7 +15,9 @@
 #include <type_traits>
 
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/inner_literal.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
+#include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_raw_buffer.hpp>
 
@@ -548,8 +550,25 @@ struct regex_data {
     // scan narrow text for start positions with memchr or a small vector compare.
     unsigned char m_start_bytes[3] = {};
     unsigned int m_start_byte_count = 4;
+    // The start map of a search that reports no partial match, and its admitted bytes as above.
+    // It is m_startmap, except for a program that begins with a repeat that must run its body
+    // at least once: m_startmap also admits what may follow that repeat, which only a match at
+    // the very end or a partial match can begin with; this map admits what the body (or, when
+    // the body can match nothing, what follows it) begins with.
+    unsigned char m_scan_map[256] = {};
+    unsigned char m_scan_bytes[3] = {};
+    unsigned int m_scan_byte_count = 4;
     // Narrow programs that begin with a case-insensitive literal: the pair scan for it.
     icase_literal_prefilter m_icase_literal;
+    // Narrow programs whose every match begins with one of a few literal strings, when the
+    // first state is not itself a literal: the set search for them. Null when there is none.
+    std::unique_ptr<const literal_set_searcher> m_literal_set;
+    // Narrow programs that begin with a word boundary and whose scan map admits only word
+    // characters: a match can only begin where a word does.
+    bool m_word_start_only = false;
+    // Narrow programs that begin with single-character items and then a literal: the scan for
+    // that literal (when neither of the prefilters above applies).
+    inner_literal_prefilter m_inner_literal;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can
