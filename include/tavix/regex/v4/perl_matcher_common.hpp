@@ -270,7 +270,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             ++position;
             continue;
         }
-        if (word_start_only && !at_text_start() && is_word(*std::prev(position))) {
+        if (word_start_only && !edges().at_text_start(position) && is_word(*std::prev(position))) {
             // Inside a word: the leading word boundary fails up to the word's end.
             while (position != last && is_word(*position))
                 ++position;
