@@ -296,7 +296,7 @@ TEST_F(tavix_grep_test, bad_pattern_is_reported_with_a_caret)
         {{"ab)c"}, "ab)c", "  ^"},
         {{"*a"}, "*a", "^"},
         {{"\t[b"}, "\t[b", "\t  ^"},
-        {{"-E", "a{1"}, "a{1", "   ^"},
+        {{"-E", "x|a(b"}, "x|a(b", "     ^"},
     };
     for (const pattern_error_case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -640,6 +640,46 @@ TEST_F(tavix_grep_gnu_test, context_across_input_blocks_agrees_with_gnu_grep)
         const run_result theirs = run_in(dir.path(), gnu, gnu_args);
         for (const std::vector<std::string>& our_args : both_search_paths(args))
             EXPECT_EQ(run(our_args).out, theirs.out) << describe(our_args);
+    }
+}
+
+// -E reads what GNU grep -E reads: empty alternatives, repeats with nothing to repeat (warned
+// about), stacked repeats, a ")" that closes nothing and braces that open no interval are
+// ordinary; the same output, status and warnings, and an error where GNU grep gives one.
+TEST_F(tavix_grep_gnu_test, extended_syntax_accepts_what_gnu_grep_accepts)
+{
+    write_file(dir / "ere.txt", "a\nb\n*a\nxa)b\nab\naab\n{1\na{1\na{x}\nx ab\n}\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"a|"}, {"|a"}, {"(|a)b"}, {"(a|)b"}, {"a||b"}, {"|"},
+        {"*a"}, {"+a"}, {"?a"}, {"{1}b"}, {"**a"}, {"(*a)"}, {"x|*a"}, {"a(*b)"},
+        {"^*a"}, {"^+a"}, {"$*"}, {"a$*b"}, {"x^*a"},
+        {"a**"}, {"a+*b"}, {"a?+b"}, {"a++b"}, {"a??b"}, {"a{1}{2}"}, {"a*{2}b"}, {"a{1}*b"},
+        {"a)b"}, {"))"}, {"a\\)"},
+        {"{1"}, {"a{1"}, {"a{1,2"}, {"a{x}"}, {"}"}, {"a{,2}b"}, {"a{,}b"}, {"a{0}b"},
+        {"[]a)]|)"}, {"[[:alpha:]*]+"}, {"[(]"},
+        {"-o", "a|*b"}, {"-x", "a|b|"}, {"-w", "-e", "*a", "-e", "b"}, {"-c", "-e", "a)", "-e", "(b"},
+        // Refused by both.
+        {"(a"}, {"[a"}, {"a{2,1}"}, {"a{}"}, {"a\\"},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.begin(), "-E");
+        if (args.size() == 2)
+            args.push_back("-n");
+        args.push_back("ere.txt");
+        const run_result theirs = run_in(dir.path(), gnu, args);
+        for (const std::vector<std::string>& our_args : both_search_paths(args)) {
+            const run_result ours = run(our_args);
+            EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(our_args);
+            EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(our_args);
+            if (theirs.status != 2) {
+                // GNU grep names itself as it was called.
+                std::string expected_err = theirs.err;
+                const std::string theirs_name = gnu + ": ";
+                for (std::size_t at = 0; (at = expected_err.find(theirs_name, at)) != std::string::npos; at += 12)
+                    expected_err.replace(at, theirs_name.size(), "tavix-grep: ");
+                EXPECT_EQ(ours.err, expected_err) << "args:" << describe(our_args);
+            }
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // and the grouping, alternation and -w/-x wrapping for each syntax.
 #include "grep_patterns.hpp"
 
+#include "grep_extended.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,6 +82,20 @@ std::string escape_literal(const std::string& literal)
     return out;
 }
 
+// Under -E each pattern is read as GNU grep reads it, before any is grouped or joined (an
+// unmatched ")" in one must not close the group around it), with GNU grep's warnings.
+void rewrite_extended_patterns(const options& opt, std::vector<std::string>& patterns)
+{
+    const bool extended = (opt.syntax & rc::syntax_group_mask) == rc::perl_group && (opt.syntax & rc::no_perl_extensions) != 0;
+    if (!extended)
+        return;
+    std::vector<std::string> warnings;
+    for (std::string& p : patterns)
+        p = rewrite_gnu_extended(p, warnings);
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "%s: warning: %s\n", program_name, w.c_str());
+}
+
 } // namespace
 
 bool combine_patterns(options& opt)
@@ -100,6 +116,7 @@ bool combine_patterns(options& opt)
         }
         split_lines(text, patterns);
     }
+    rewrite_extended_patterns(opt, patterns);
     if (patterns.size() == 1 && !opt.word_regexp && !opt.line_regexp) {
         opt.pattern = patterns[0];
         return true;
