@@ -683,6 +683,58 @@ TEST_F(tavix_grep_gnu_test, extended_syntax_accepts_what_gnu_grep_accepts)
     }
 }
 
+// Patterns that can take a newline are searched over the whole buffer with each match held to
+// its line: a match that runs on into the next lines leaves those lines to a search of each
+// alone. Patterns whose verdict a newline could change unseen (look-around, independent groups,
+// the ends of the text) keep to the line-by-line search. Either way the lines are those of the
+// line-by-line search, and GNU grep's where the library reads lines as GNU grep does (not
+// across a CR, which the library takes for a line separator).
+TEST_F(tavix_grep_gnu_test, patterns_that_can_take_a_newline_keep_matches_to_lines)
+{
+    write_file(dir / "cross.txt",
+               "Sherlock\nHolmes said Sherlock  Holmes\nSherlock\t\tHolmes\n\n"
+               "x\nz\n\ny#\n  trailing  \n\nab \ncd\n\n;;\n,,\n.\n end\n");
+    write_file(dir / "crlf.txt", "Sherlock\r\nHolmes\r\n\r\nab \r\n \r\n;\r\n,\r\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-n", "Sherlock\\s+Holmes"},
+        {"-o", "\\w+\\s+\\w+"},
+        {"-n", "x[^#]*y|z"},
+        {"-c", "[^ ]"},
+        {"-n", "\\W\\W"},
+        {"-no", "\\s+$"},
+        {"-n", "^\\s*$"},
+        {"-n", "\\s*\\w{2}\\s*"},
+        {"-n", "b\\s*$"},
+        {"-vn", "\\s"},
+        {"-n", "(?s)z.\\n?"},
+        {"-n", "[\\s;]{2}"},
+        // Searched one line at a time.
+        {"-n", "\\w(?=\\s*Holmes)"},
+        {"-n", "(?<=\\s)Holmes"},
+        {"-n", "(?>\\s*)$"},
+        {"-n", "\\s*+$"},
+        {"-n", "\\s\\z"},
+    };
+    for (const std::string file : {"cross.txt", "crlf.txt"}) {
+        for (std::vector<std::string> args : cases) {
+            args.push_back(file);
+            std::vector<std::string> reference_args = args;
+            reference_args.insert(reference_args.begin(), "--testing-only-line-by-line");
+            const run_result reference = run(reference_args);
+            if (file == "cross.txt") {
+                std::vector<std::string> gnu_args = args;
+                gnu_args.insert(gnu_args.begin(), "-P");
+                EXPECT_EQ(reference.out, run_in(dir.path(), gnu, gnu_args).out) << "args:" << describe(args);
+            }
+            for (const std::vector<std::string>& our_args : both_search_paths(args)) {
+                const run_result ours = run(our_args);
+                EXPECT_EQ(ours.out, reference.out) << "args:" << describe(our_args);
+                EXPECT_EQ(ours.status, reference.status) << "args:" << describe(our_args);
+            }
+        }
+    }
+}
+
 // POSIX basic syntax: -G must agree with GNU grep -G.
 TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
 {

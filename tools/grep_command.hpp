@@ -18,7 +18,7 @@ namespace tavix_grep {
 
 class grep_command {
 public:
-    // `opt` and `re` must outlive the command; `whole_buffer` as line_local decides it for `re`.
+    // `opt` and `re` must outlive the command; `whole_buffer` as whole_buffer_search decides it.
     grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
 
     bool any_selected() const { return m_any_selected; }

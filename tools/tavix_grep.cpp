@@ -45,7 +45,7 @@ int run(int argc, char** argv)
         report_pattern_error(opt.pattern, e);
         return 2;
     }
-    const bool whole_buffer = !opt.testing_only_line_by_line && line_local(re);
+    const bool whole_buffer = !opt.testing_only_line_by_line && whole_buffer_search(re);
     grep_command cmd(opt, re, whole_buffer);
     cmd.set_show_names(opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt));
     search_operands(cmd, opt);
