@@ -46,6 +46,7 @@ struct options {
     color_mode color = color_mode::never;
     bool recursive = false;
     bool dereference_recursive = false; // -R: also follow the symbolic links met inside a tree
+    unsigned long long threads = 0; // -j N: threads searching files at once; 0: one per processor
     bool line_buffered = false;   // --line-buffered: each output line written when it is complete
     bool null_after_name = false; // -Z: a NUL instead of what normally follows a file name
     bool null_data = false;       // -z: input and output lines end with NUL, not newline

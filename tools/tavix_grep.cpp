@@ -7,6 +7,7 @@
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_patterns.hpp"
+#include "grep_pool.hpp"
 #include "grep_search.hpp"
 #include "grep_walk.hpp"
 
@@ -47,8 +48,18 @@ int run(int argc, char** argv)
     }
     const bool whole_buffer = !opt.testing_only_line_by_line && whole_buffer_search(re);
     grep_command cmd(opt, re, whole_buffer);
-    cmd.set_show_names(opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt));
-    search_operands(cmd, opt);
+    const bool show_names = opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt);
+    cmd.set_show_names(show_names);
+    const unsigned threads = pool_threads(opt);
+    if (threads > 1) {
+        search_pool pool(opt, re, whole_buffer, show_names, threads);
+        cmd.set_dispatch(&pool);
+        search_operands(cmd, opt);
+        pool.finish(cmd);
+        cmd.set_dispatch(nullptr);
+    } else {
+        search_operands(cmd, opt);
+    }
     cmd.finish();
     if (cmd.any_error() && !(opt.quiet && cmd.any_selected()))
         return 2;

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// tavix-grep's worker threads: searches the files the walk finds on several threads at once,
+// each thread with its own command, while what each file prints (and the walk's reports) comes
+// out in the order the walk found them, as one thread would print it. Holds what a file prints
+// until the files before it are written, up to a bound past which the file waits for its turn
+// and then writes straight out.
+#ifndef TAVIX_GREP_POOL_HPP
+#define TAVIX_GREP_POOL_HPP
+
+#include "grep_command.hpp"
+#include "grep_options.hpp"
+
+#include <tavix/regex.hpp>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavix_grep {
+
+// Whether the files of `opt` are searched by a pool of threads: more than one thread asked for
+// (-j, by default the number of processors), and nothing that needs one reader in order: not -q
+// (which stops at the first selected line), context lines (whose "--" depends on the file
+// before), or standard input.
+unsigned pool_threads(const options& opt);
+
+// More threads than this are not started, whatever -j asks.
+constexpr unsigned max_threads = 256;
+
+class search_pool : public file_dispatch {
+public:
+    // Starts `threads` workers, each searching with a command made like grep_command(opt, re,
+    // whole_buffer) and showing names as `show_names` says; `opt` and `re` must outlive the pool.
+    search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names, unsigned threads);
+    ~search_pool() override;
+    search_pool(const search_pool&) = delete;
+    search_pool& operator=(const search_pool&) = delete;
+
+    void search_path(const std::string& path, bool named) override;
+    void report(const std::string& text) override;
+
+    // Waits for every file, writes what is left and hands what was found to `cmd`.
+    void finish(grep_command& cmd);
+
+private:
+    struct job {
+        std::string path;
+        bool named;
+        bool done;
+        captured_output out;
+    };
+
+    void work(grep_command& cmd);
+    // Writes the finished jobs at the front, in order; called with the lock held.
+    void write_finished();
+    static void write_out(const captured_output& out);
+    // Blocks the job `seq` until every job before it has been written, then writes what it holds.
+    void take_turn(std::size_t seq);
+    std::size_t add(job&& j);
+
+    const std::size_t m_window; // jobs held at most between the oldest unwritten and the newest
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    // Jobs not yet written, from sequence number m_first on; a deque keeps references to its
+    // elements valid across push_back and pop_front, so a worker may hold one without the lock.
+    std::deque<job> m_jobs;
+    std::size_t m_first = 0;     // sequence number of m_jobs.front()
+    std::size_t m_next_take = 0; // sequence number of the next job a worker takes
+    bool m_closing = false;
+    std::vector<std::unique_ptr<grep_command>> m_commands;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace tavix_grep
+
+#endif
