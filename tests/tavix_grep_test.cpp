@@ -735,6 +735,45 @@ TEST_F(tavix_grep_gnu_test, patterns_that_can_take_a_newline_keep_matches_to_lin
     }
 }
 
+// Several literal patterns are searched as one trie of words: the lines and the matches are
+// GNU grep's for a list of fixed strings (the longest word at each place), and the same as the
+// plain alternation's (which tries such a list longest first in the Perl-like syntax).
+TEST_F(tavix_grep_gnu_test, word_lists_agree_with_gnu_grep_and_with_the_plain_alternation)
+{
+    write_file(dir / "list.txt", "ab\nabc\nabcd\nb\nBA\n\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa8\nx-y\n");
+    write_file(dir / "text.txt",
+               "abcde abc ab a\nbabc ba BA Ba\nno words here\nx-y x_y\n\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa8s\n"
+               "abcd-ab abx\nit's <b> `q`\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "-f", "list.txt", "text.txt"},
+        {"-n", "-f", "list.txt", "text.txt"},
+        {"-oi", "-f", "list.txt", "text.txt"},
+        {"-ow", "-f", "list.txt", "text.txt"},
+        {"-x", "-e", "no words here", "-e", "x-y x_y", "text.txt"},
+        {"-c", "-v", "-e", "abc", "-e", "zz", "text.txt"},
+        {"-ob", "-e", "ab", "-e", "abcd", "-e", "abx", "text.txt"},
+        // Punctuation that a backslash would make an anchor.
+        {"-on", "-e", "'", "-e", "<", "-e", ">", "-e", "`", "text.txt"},
+    };
+    for (const std::string syntax : {"-F", "-E", "-G", "-P"}) {
+        for (std::vector<std::string> args : cases) {
+            args.insert(args.begin(), syntax);
+            std::vector<std::string> fixed = args;
+            fixed[0] = "-F";
+            const run_result theirs = run_in(dir.path(), gnu, fixed);
+            const run_result ours = run(args);
+            EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(args);
+            EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(args);
+            // Without the trie, -w is a word edge under -E and -G (see the README).
+            if (syntax == "-F" || syntax == "-P" || args[1] != "-ow") {
+                std::vector<std::string> plain = args;
+                plain.insert(plain.begin(), "--testing-only-no-word-trie");
+                EXPECT_EQ(run(plain).out, ours.out) << "args:" << describe(plain);
+            }
+        }
+    }
+}
+
 // POSIX basic syntax: -G must agree with GNU grep -G.
 TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
 {

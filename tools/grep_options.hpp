@@ -53,6 +53,9 @@ struct options {
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;
+    // Joins several literal patterns as a plain alternation instead of a trie, so that tests can
+    // hold the two to the same answer (--testing-only-no-word-trie, not in the help).
+    bool testing_only_no_word_trie = false;
     // Bytes asked of each read instead of the default (0), so that tests can put the edges
     // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
     unsigned long long testing_only_read_size = 0;
