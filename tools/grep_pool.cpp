@@ -8,6 +8,8 @@
 #include <exception>
 #include <new>
 
+#include <unistd.h> // isatty
+
 namespace tavix_grep {
 
 unsigned pool_threads(const options& opt)
@@ -27,7 +29,7 @@ unsigned pool_threads(const options& opt)
 
 search_pool::search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names,
                          unsigned threads)
-    : m_window(16 * static_cast<std::size_t>(threads))
+    : m_window(16 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i) {
         m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
@@ -43,46 +45,63 @@ search_pool::~search_pool()
         std::lock_guard<std::mutex> hold(m_lock);
         m_closing = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& t : m_threads)
         if (t.joinable())
             t.join();
 }
 
-std::size_t search_pool::add(job&& j)
+void search_pool::add_batch()
 {
+    if (m_batch.empty())
+        return;
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return m_jobs.size() < m_window; });
-    m_jobs.push_back(std::move(j));
-    const std::size_t seq = m_first + m_jobs.size() - 1;
+    ++m_waiting_for_writes;
+    m_written.wait(hold, [this] { return m_jobs.size() < m_window; });
+    --m_waiting_for_writes;
+    bool for_workers = false;
+    for (job& j : m_batch) {
+        for_workers = for_workers || !j.done;
+        m_jobs.push_back(std::move(j));
+    }
+    m_batch.clear();
+    const std::size_t first = m_first;
     write_finished();
+    const bool written = m_first != first && m_waiting_for_writes != 0;
     hold.unlock();
-    m_changed.notify_all();
-    return seq;
+    if (for_workers)
+        m_work.notify_all();
+    if (written)
+        m_written.notify_all();
 }
 
 void search_pool::search_path(const std::string& path, bool named)
 {
-    add(job{path, named, false, captured_output()});
+    m_batch.push_back(job{path, named, false, captured_output()});
+    if (m_batch.size() >= batch_size)
+        add_batch();
 }
 
 void search_pool::report(const std::string& text)
 {
     job message{std::string(), false, true, captured_output()};
     message.out.append(true, text.data(), text.data() + text.size());
-    add(std::move(message));
+    m_batch.push_back(std::move(message));
+    add_batch();
 }
 
 void search_pool::finish(grep_command& cmd)
 {
+    add_batch();
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_closing = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& t : m_threads)
         t.join();
     write_finished();
+    flush_pending();
     for (const std::unique_ptr<grep_command>& c : m_commands)
         cmd.absorb(c->any_selected(), c->any_error());
 }
@@ -90,11 +109,21 @@ void search_pool::finish(grep_command& cmd)
 void search_pool::write_out(const captured_output& out)
 {
     for (const captured_output::piece& p : out.pieces) {
-        if (p.to_stderr)
+        if (p.to_stderr) {
+            flush_pending();
             std::fwrite(p.text.data(), 1, p.text.size(), stderr);
-        else
-            write_stdout(p.text.data(), p.text.data() + p.text.size());
+        } else {
+            m_pending += p.text;
+            if (m_pending.size() >= 1 << 16)
+                flush_pending();
+        }
     }
+}
+
+void search_pool::flush_pending()
+{
+    write_stdout(m_pending.data(), m_pending.data() + m_pending.size());
+    m_pending.clear();
 }
 
 void search_pool::write_finished()
@@ -103,15 +132,20 @@ void search_pool::write_finished()
         write_out(m_jobs.front().out);
         m_jobs.pop_front();
         ++m_first;
+        if (m_flush_each)
+            flush_pending();
     }
 }
 
 void search_pool::take_turn(std::size_t seq)
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this, seq] { return m_first == seq; });
+    ++m_waiting_for_writes;
+    m_written.wait(hold, [this, seq] { return m_first == seq; });
+    --m_waiting_for_writes;
     captured_output& out = m_jobs.front().out;
     write_out(out);
+    flush_pending();
     out.pieces.clear();
     out.bytes = 0;
     out.direct = true;
@@ -131,7 +165,7 @@ void search_pool::work(grep_command& cmd)
                 break;
             if (m_closing)
                 return;
-            m_changed.wait(hold);
+            m_work.wait(hold);
         }
         const std::size_t seq = m_next_take++;
         job& j = m_jobs[seq - m_first];
@@ -150,9 +184,12 @@ void search_pool::work(grep_command& cmd)
         cmd.capture_into(nullptr);
         hold.lock();
         j.done = true;
+        const std::size_t first = m_first;
         write_finished();
+        const bool written = m_first != first && m_waiting_for_writes != 0;
         hold.unlock();
-        m_changed.notify_all();
+        if (written)
+            m_written.notify_all();
     }
 }
 

@@ -58,20 +58,31 @@ private:
     void work(grep_command& cmd);
     // Writes the finished jobs at the front, in order; called with the lock held.
     void write_finished();
-    static void write_out(const captured_output& out);
+    void write_out(const captured_output& out);
+    // Writes what m_pending holds; called with the lock held.
+    void flush_pending();
     // Blocks the job `seq` until every job before it has been written, then writes what it holds.
     void take_turn(std::size_t seq);
-    std::size_t add(job&& j);
+    // Hands the jobs of m_batch to the workers.
+    void add_batch();
 
+    static constexpr std::size_t batch_size = 32;
     const std::size_t m_window; // jobs held at most between the oldest unwritten and the newest
+    const bool m_flush_each;    // each file's output written when it is done (a terminal, --line-buffered)
+    // Standard output of written jobs not yet handed to the system: many files print a line or two.
+    std::string m_pending;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_work;    // a job was added, or the pool closes
+    std::condition_variable m_written; // jobs were written (m_first moved on)
     // Jobs not yet written, from sequence number m_first on; a deque keeps references to its
     // elements valid across push_back and pop_front, so a worker may hold one without the lock.
     std::deque<job> m_jobs;
     std::size_t m_first = 0;     // sequence number of m_jobs.front()
     std::size_t m_next_take = 0; // sequence number of the next job a worker takes
     bool m_closing = false;
+    int m_waiting_for_writes = 0; // threads waiting on m_written
+    // Jobs found by the walk and not yet handed over: one lock and one wake-up for several files.
+    std::vector<job> m_batch;
     std::vector<std::unique_ptr<grep_command>> m_commands;
     std::vector<std::thread> m_threads;
 };
