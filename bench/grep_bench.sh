@@ -135,8 +135,7 @@ bench_target() {
   peers=
   for t in $tools; do case $t in tavix*) ;; *) peers="$peers $t" ;; esac; done
   for p in $peers; do header="$header vs $p |"; rule="$rule---:|"; done
-  echo "$header"
-  echo "$rule"
+  printf '%s\n' "$header" "$rule"
   ratios=$work/ratios.$kind
   : > "$ratios"
   printf '%s\n' "$cases" | while IFS= read -r line; do
@@ -174,14 +173,14 @@ bench_target() {
         ratio_cells="$ratio_cells - |"
       fi
     done
-    echo "$row$ratio_cells"
+    printf '%s\n' "$row$ratio_cells"
   done
   mean_row="| geometric mean |"
   for t in $tools; do mean_row="$mean_row |"; done
   for p in $peers; do
     mean_row="$mean_row $(awk -v p="$p" '$1 == p { s += log($2); n++ } END { if (n) printf "%.2fx", exp(s / n); else printf "-" }' "$ratios") |"
   done
-  echo "$mean_row"
+  printf '%s\n' "$mean_row"
 }
 
 file_mb=$(($(wc -c < "$big") / 1000000))
