@@ -29,7 +29,7 @@ unsigned pool_threads(const options& opt)
 
 search_pool::search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names,
                          unsigned threads)
-    : m_window(16 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
+    : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i) {
         m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
@@ -59,9 +59,11 @@ void search_pool::add_batch()
     ++m_waiting_for_writes;
     m_written.wait(hold, [this] { return m_jobs.size() < m_window; });
     --m_waiting_for_writes;
-    bool for_workers = false;
+    std::size_t for_workers = 0;
     for (job& j : m_batch) {
-        for_workers = for_workers || !j.done;
+        for_workers += j.done ? 0 : 1;
+        if (j.done)
+            m_held += j.out.bytes;
         m_jobs.push_back(std::move(j));
     }
     m_batch.clear();
@@ -69,8 +71,9 @@ void search_pool::add_batch()
     write_finished();
     const bool written = m_first != first && m_waiting_for_writes != 0;
     hold.unlock();
-    if (for_workers)
-        m_work.notify_all();
+    // One worker woken per job: waking them all for each batch costs more than it saves.
+    for (std::size_t i = 0; i < for_workers && i < m_threads.size(); ++i)
+        m_work.notify_one();
     if (written)
         m_written.notify_all();
 }
@@ -129,6 +132,7 @@ void search_pool::flush_pending()
 void search_pool::write_finished()
 {
     while (!m_jobs.empty() && m_jobs.front().done) {
+        m_held -= m_jobs.front().out.bytes;
         write_out(m_jobs.front().out);
         m_jobs.pop_front();
         ++m_first;
@@ -147,7 +151,7 @@ void search_pool::take_turn(std::size_t seq)
     write_out(out);
     flush_pending();
     out.pieces.clear();
-    out.bytes = 0;
+    out.bytes = 0; // not counted in m_held: the job is not finished
     out.direct = true;
 }
 
@@ -161,11 +165,19 @@ void search_pool::work(grep_command& cmd)
                 m_next_take = m_first;
             while (m_next_take < m_first + m_jobs.size() && m_jobs[m_next_take - m_first].done)
                 ++m_next_take;
-            if (m_next_take < m_first + m_jobs.size())
+            const bool have_job = m_next_take < m_first + m_jobs.size();
+            if (have_job && (m_held <= held_limit || m_next_take == m_first))
                 break;
-            if (m_closing)
+            if (!have_job && m_closing)
                 return;
-            m_work.wait(hold);
+            if (have_job) {
+                // Too much held: wait for writes (the oldest file is being searched already).
+                ++m_waiting_for_writes;
+                m_written.wait(hold);
+                --m_waiting_for_writes;
+            } else {
+                m_work.wait(hold);
+            }
         }
         const std::size_t seq = m_next_take++;
         job& j = m_jobs[seq - m_first];
@@ -184,6 +196,7 @@ void search_pool::work(grep_command& cmd)
         cmd.capture_into(nullptr);
         hold.lock();
         j.done = true;
+        m_held += j.out.bytes;
         const std::size_t first = m_first;
         write_finished();
         const bool written = m_first != first && m_waiting_for_writes != 0;

@@ -67,6 +67,9 @@ private:
     void add_batch();
 
     static constexpr std::size_t batch_size = 32;
+    // Bytes that finished files may hold while they wait for the files before them; past it no
+    // worker starts a file but the oldest unwritten one.
+    static constexpr std::size_t held_limit = 32u << 20;
     const std::size_t m_window; // jobs held at most between the oldest unwritten and the newest
     const bool m_flush_each;    // each file's output written when it is done (a terminal, --line-buffered)
     // Standard output of written jobs not yet handed to the system: many files print a line or two.
@@ -81,6 +84,7 @@ private:
     std::size_t m_next_take = 0; // sequence number of the next job a worker takes
     bool m_closing = false;
     int m_waiting_for_writes = 0; // threads waiting on m_written
+    std::size_t m_held = 0;       // bytes held by finished jobs not yet written
     // Jobs found by the walk and not yet handed over: one lock and one wake-up for several files.
     std::vector<job> m_batch;
     std::vector<std::unique_ptr<grep_command>> m_commands;
