@@ -109,7 +109,7 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         const char* limit =
             last - from > search_window ? find_newline(from + search_window, last) : last;
         if (m_takes_newlines) {
-            const char* crlf = find_crlf(from, limit, last);
+            const char* crlf = next_crlf(from, limit, last);
             if (crlf == from) {
                 m_alone_until = crlf + 1;
                 continue;
@@ -149,6 +149,22 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         from = next_line_start(le, last);
     }
     return nullptr;
+}
+
+const char* line_matcher::next_crlf(const char* from, const char* limit, const char* last)
+{
+    // What was found from an earlier point is the first from here too while it lies ahead.
+    if (m_crlf_from != nullptr && from >= m_crlf_from) {
+        if (m_crlf_found != nullptr && m_crlf_found >= from)
+            return m_crlf_found < limit ? m_crlf_found : limit;
+        if (m_crlf_found == nullptr && limit <= m_crlf_scanned)
+            return limit;
+    }
+    const char* found = find_crlf(from, limit, last);
+    m_crlf_from = from;
+    m_crlf_scanned = limit;
+    m_crlf_found = found != limit ? found : nullptr;
+    return found;
 }
 
 // The matcher counts a line start after a separator at the end of its text, so a line that ends in

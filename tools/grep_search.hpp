@@ -68,6 +68,7 @@ public:
     {
         m_first_line = nullptr;
         m_alone_until = nullptr;
+        m_crlf_from = nullptr;
     }
 
     // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
@@ -143,6 +144,14 @@ private:
     // Lines that start before this point in the current text are searched alone: they lie under
     // a match that ran over its line, which a search from the next line would mostly find again.
     const char* m_alone_until = nullptr;
+    // The last look for a line ending in CR LF: from m_crlf_from, up to m_crlf_scanned, found
+    // m_crlf_found (what find_crlf returns, or null for none), so that many matches in one
+    // window do not each scan it again. Null m_crlf_from: nothing known.
+    const char* m_crlf_from = nullptr;
+    const char* m_crlf_scanned = nullptr;
+    const char* m_crlf_found = nullptr;
+    // find_crlf(from, limit, last), from what the last look found where it can.
+    const char* next_crlf(const char* from, const char* limit, const char* last);
     const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
     const char* m_first_start = nullptr; // its first match
     const char* m_first_end = nullptr;
