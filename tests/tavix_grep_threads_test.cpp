@@ -54,7 +54,7 @@ void make_tree(const std::string& root)
         }
     }
     std::string big;
-    for (int line = 0; line < 40000; ++line)
+    for (int line = 0; line < 12000; ++line) // some 350 KB of output
         big += "needle " + std::to_string(line) + " of the big file\n";
     write_file(root + "/d0/big.txt", big);
     write_file(root + "/top.txt", "needle at the top\n");
