@@ -17,7 +17,7 @@ TSAN_FLAGS := -fsanitize=thread
 MEMCHECK_TESTS ?= $(sort $(basename $(notdir $(wildcard tests/*file*_test.cpp))))
 MEMCHECK_FLAGS := --error-exitcode=1 --leak-check=full --quiet
 
-.PHONY: all deps configure build demo bench-grep test sanitize tsan memcheck release install package \
+.PHONY: all deps configure build demo bench-grep bench-grep-deps test sanitize tsan memcheck release install package \
   package-check clean
 
 all: build
@@ -46,9 +46,19 @@ demo: configure
 	@echo "$$ $(subst ./build/tools/,,$(DEMO_GREP))"
 	@$(DEMO_GREP)
 
-# tavix-grep against GNU grep -P and -E on a generated text; prints the time ratios.
-bench-grep: build
-	sh bench/grep_bench.sh ./build/tools/tavix-grep
+# tavix-grep against GNU grep (-E, -P), ripgrep and ugrep on a file of 200 MB and on the system's
+# header and documentation trees; prints the tables of times and speed-ups. The peers come from
+# Debian's packages, installed here only (never needed by `make test`).
+GREP_BENCH_PACKAGES := grep ripgrep ugrep
+
+bench-grep-deps:
+	@$(MAKE) --no-print-directory deps DEPS_PACKAGES="$(GREP_BENCH_PACKAGES)"
+
+bench-grep: bench-grep-deps
+	$(CMAKE) -S . -B build-bench-grep -DCMAKE_BUILD_TYPE=Release -DTAVIX_REGEX_BUILD_TESTS=OFF \
+	  -DTAVIX_REGEX_BUILD_EXAMPLES=OFF
+	$(CMAKE) --build build-bench-grep -j $(JOBS) --target tavix-grep
+	sh bench/grep_bench.sh ./build-bench-grep/tools/tavix-grep
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -97,7 +107,7 @@ package-check: package
 	  $(CURDIR) $(CURDIR)/build-release/package-check
 
 clean:
-	rm -rf build build-asan build-tsan build-release
+	rm -rf build build-asan build-tsan build-release build-bench-grep
 
 # Fuzzing: libFuzzer targets in tests/fuzz/, built with clang under ASan+UBSan into build-fuzz/,
 # apart from the test build. `make fuzz` runs each target for FUZZ_TIME seconds (default 300),

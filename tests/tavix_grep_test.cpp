@@ -296,7 +296,7 @@ TEST_F(tavix_grep_test, bad_pattern_is_reported_with_a_caret)
         {{"ab)c"}, "ab)c", "  ^"},
         {{"*a"}, "*a", "^"},
         {{"\t[b"}, "\t[b", "\t  ^"},
-        {{"-E", "a{1"}, "a{1", "   ^"},
+        {{"-E", "x|a(b"}, "x|a(b", "     ^"},
     };
     for (const pattern_error_case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -640,6 +640,137 @@ TEST_F(tavix_grep_gnu_test, context_across_input_blocks_agrees_with_gnu_grep)
         const run_result theirs = run_in(dir.path(), gnu, gnu_args);
         for (const std::vector<std::string>& our_args : both_search_paths(args))
             EXPECT_EQ(run(our_args).out, theirs.out) << describe(our_args);
+    }
+}
+
+// -E reads what GNU grep -E reads: empty alternatives, repeats with nothing to repeat (warned
+// about), stacked repeats, a ")" that closes nothing and braces that open no interval are
+// ordinary; the same output, status and warnings, and an error where GNU grep gives one.
+TEST_F(tavix_grep_gnu_test, extended_syntax_accepts_what_gnu_grep_accepts)
+{
+    write_file(dir / "ere.txt", "a\nb\n*a\nxa)b\nab\naab\n{1\na{1\na{x}\nx ab\n}\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"a|"}, {"|a"}, {"(|a)b"}, {"(a|)b"}, {"a||b"}, {"|"},
+        {"*a"}, {"+a"}, {"?a"}, {"{1}b"}, {"**a"}, {"(*a)"}, {"x|*a"}, {"a(*b)"},
+        {"^*a"}, {"^+a"}, {"$*"}, {"a$*b"}, {"x^*a"},
+        {"a**"}, {"a+*b"}, {"a?+b"}, {"a++b"}, {"a??b"}, {"a{1}{2}"}, {"a*{2}b"}, {"a{1}*b"},
+        {"a)b"}, {"))"}, {"a\\)"},
+        {"{1"}, {"a{1"}, {"a{1,2"}, {"a{x}"}, {"}"}, {"a{,2}b"}, {"a{,}b"}, {"a{0}b"},
+        {"[]a)]|)"}, {"[[:alpha:]*]+"}, {"[(]"},
+        {"-o", "a|*b"}, {"-x", "a|b|"}, {"-w", "-e", "*a", "-e", "b"}, {"-c", "-e", "a)", "-e", "(b"},
+        // Refused by both.
+        {"(a"}, {"[a"}, {"a{2,1}"}, {"a{}"}, {"a\\"},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.begin(), "-E");
+        if (args.size() == 2)
+            args.push_back("-n");
+        args.push_back("ere.txt");
+        const run_result theirs = run_in(dir.path(), gnu, args);
+        for (const std::vector<std::string>& our_args : both_search_paths(args)) {
+            const run_result ours = run(our_args);
+            EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(our_args);
+            EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(our_args);
+            if (theirs.status != 2) {
+                // GNU grep names itself as it was called.
+                std::string expected_err = theirs.err;
+                const std::string theirs_name = gnu + ": ";
+                for (std::size_t at = 0; (at = expected_err.find(theirs_name, at)) != std::string::npos; at += 12)
+                    expected_err.replace(at, theirs_name.size(), "tavix-grep: ");
+                EXPECT_EQ(ours.err, expected_err) << "args:" << describe(our_args);
+            }
+        }
+    }
+}
+
+// Patterns that can take a newline are searched over the whole buffer with each match held to
+// its line: a match that runs on into the next lines leaves those lines to a search of each
+// alone. Patterns whose verdict a newline could change unseen (look-around, independent groups,
+// the ends of the text) keep to the line-by-line search. Either way the lines are those of the
+// line-by-line search, and GNU grep's where the library reads lines as GNU grep does (not
+// across a CR, which the library takes for a line separator).
+TEST_F(tavix_grep_gnu_test, patterns_that_can_take_a_newline_keep_matches_to_lines)
+{
+    write_file(dir / "cross.txt",
+               "Sherlock\nHolmes said Sherlock  Holmes\nSherlock\t\tHolmes\n\n"
+               "x\nz\n\ny#\n  trailing  \n\nab \ncd\n\n;;\n,,\n.\n end\n");
+    write_file(dir / "crlf.txt", "Sherlock\r\nHolmes\r\n\r\nab \r\n \r\n;\r\n,\r\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-n", "Sherlock\\s+Holmes"},
+        {"-o", "\\w+\\s+\\w+"},
+        {"-n", "x[^#]*y|z"},
+        {"-c", "[^ ]"},
+        {"-n", "\\W\\W"},
+        {"-no", "\\s+$"},
+        {"-n", "^\\s*$"},
+        {"-n", "\\s*\\w{2}\\s*"},
+        {"-n", "b\\s*$"},
+        {"-vn", "\\s"},
+        {"-n", "(?s)z.\\n?"},
+        {"-n", "[\\s;]{2}"},
+        // Searched one line at a time.
+        {"-n", "\\w(?=\\s*Holmes)"},
+        {"-n", "(?<=\\s)Holmes"},
+        {"-n", "(?>\\s*)$"},
+        {"-n", "\\s*+$"},
+        {"-n", "\\s\\z"},
+    };
+    for (const std::string file : {"cross.txt", "crlf.txt"}) {
+        for (std::vector<std::string> args : cases) {
+            args.push_back(file);
+            std::vector<std::string> reference_args = args;
+            reference_args.insert(reference_args.begin(), "--testing-only-line-by-line");
+            const run_result reference = run(reference_args);
+            if (file == "cross.txt") {
+                std::vector<std::string> gnu_args = args;
+                gnu_args.insert(gnu_args.begin(), "-P");
+                EXPECT_EQ(reference.out, run_in(dir.path(), gnu, gnu_args).out) << "args:" << describe(args);
+            }
+            for (const std::vector<std::string>& our_args : both_search_paths(args)) {
+                const run_result ours = run(our_args);
+                EXPECT_EQ(ours.out, reference.out) << "args:" << describe(our_args);
+                EXPECT_EQ(ours.status, reference.status) << "args:" << describe(our_args);
+            }
+        }
+    }
+}
+
+// Several literal patterns are searched as one trie of words: the lines and the matches are
+// GNU grep's for a list of fixed strings (the longest word at each place), and the same as the
+// plain alternation's (which tries such a list longest first in the Perl-like syntax).
+TEST_F(tavix_grep_gnu_test, word_lists_agree_with_gnu_grep_and_with_the_plain_alternation)
+{
+    write_file(dir / "list.txt", "ab\nabc\nabcd\nb\nBA\n\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa8\nx-y\n");
+    write_file(dir / "text.txt",
+               "abcde abc ab a\nbabc ba BA Ba\nno words here\nx-y x_y\n\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa8s\n"
+               "abcd-ab abx\nit's <b> `q`\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "-f", "list.txt", "text.txt"},
+        {"-n", "-f", "list.txt", "text.txt"},
+        {"-oi", "-f", "list.txt", "text.txt"},
+        {"-ow", "-f", "list.txt", "text.txt"},
+        {"-x", "-e", "no words here", "-e", "x-y x_y", "text.txt"},
+        {"-c", "-v", "-e", "abc", "-e", "zz", "text.txt"},
+        {"-ob", "-e", "ab", "-e", "abcd", "-e", "abx", "text.txt"},
+        // Punctuation that a backslash would make an anchor.
+        {"-on", "-e", "'", "-e", "<", "-e", ">", "-e", "`", "text.txt"},
+    };
+    for (const std::string syntax : {"-F", "-E", "-G", "-P"}) {
+        for (std::vector<std::string> args : cases) {
+            args.insert(args.begin(), syntax);
+            std::vector<std::string> fixed = args;
+            fixed[0] = "-F";
+            const run_result theirs = run_in(dir.path(), gnu, fixed);
+            const run_result ours = run(args);
+            EXPECT_EQ(ours.out, theirs.out) << "args:" << describe(args);
+            EXPECT_EQ(ours.status, theirs.status) << "args:" << describe(args);
+            // Without the trie, -w is a word edge under -E and -G (see the README).
+            if (syntax == "-F" || syntax == "-P" || args[1] != "-ow") {
+                std::vector<std::string> plain = args;
+                plain.insert(plain.begin(), "--testing-only-no-word-trie");
+                EXPECT_EQ(run(plain).out, ours.out) << "args:" << describe(plain);
+            }
+        }
     }
 }
 

@@ -69,32 +69,44 @@ grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool wh
 
 void grep_command::report_error(const std::string& name, const std::string& message)
 {
-    if (!m_opt.no_messages)
-        m_out.report_error(name, message);
+    if (!m_opt.no_messages) {
+        if (m_dispatch != nullptr)
+            m_dispatch->report(std::string(program_name) + ": " + name + ": " + message + "\n");
+        else
+            m_out.report_error(name, message);
+    }
     m_any_error = true;
 }
 
 void grep_command::report_warning(const std::string& name, const std::string& message)
 {
-    m_out.report_error(name, "warning: " + message);
+    if (m_dispatch != nullptr)
+        m_dispatch->report(std::string(program_name) + ": " + name + ": warning: " + message + "\n");
+    else
+        m_out.report_error(name, "warning: " + message);
 }
 
 void grep_command::search_path(const std::string& path, bool named)
 {
-    if (!named) {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return;
+    if (m_dispatch != nullptr) {
+        m_dispatch->search_path(path, named);
+        return;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
+    // A file found by the walk was a regular file when listed; opened without waiting (it may
+    // have become a FIFO since), it is searched only if it still is one, and skipped silently if
+    // it is gone.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | (named ? 0 : O_NONBLOCK));
     if (fd < 0) {
-        report_error(path, std::strerror(errno));
+        if (named || errno != ENOENT)
+            report_error(path, std::strerror(errno));
         return;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool still_regular = known && S_ISREG(st.st_mode);
+    if (named && known && S_ISDIR(st.st_mode))
         report_error(path, std::strerror(EISDIR));
-    else
+    else if (named || still_regular)
         search_descriptor(path, fd);
     ::close(fd);
 }

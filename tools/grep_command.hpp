@@ -16,9 +16,23 @@
 
 namespace tavix_grep {
 
+// Takes the files a command is given when something else searches them (a pool of threads),
+// and the reports about the walk, to be shown in the order of the files.
+class file_dispatch {
+public:
+    virtual ~file_dispatch() = default;
+    virtual void search_path(const std::string& path, bool named) = 0;
+    virtual void report(const std::string& text) = 0;
+
+protected:
+    file_dispatch() = default;
+    file_dispatch(const file_dispatch&) = default;
+    file_dispatch& operator=(const file_dispatch&) = default;
+};
+
 class grep_command {
 public:
-    // `opt` and `re` must outlive the command; `whole_buffer` as line_local decides it for `re`.
+    // `opt` and `re` must outlive the command; `whole_buffer` as whole_buffer_search decides it.
     grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
     grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer);
 
@@ -37,6 +51,17 @@ public:
     void search_stdin();
 
     void finish() { m_out.flush(); }
+
+    // From now on search_path hands each file to `dispatch` (null: searches it here).
+    void set_dispatch(file_dispatch* dispatch) { m_dispatch = dispatch; }
+    // What the next searches write goes to `into` (null: straight out).
+    void capture_into(captured_output* into) { m_out.capture_into(into); }
+    // Takes in what searches done elsewhere found, for the exit status.
+    void absorb(bool selected, bool error)
+    {
+        m_any_selected = m_any_selected || selected;
+        m_any_error = m_any_error || error;
+    }
 
 private:
     struct file_state;
@@ -60,6 +85,7 @@ private:
     bool m_numbered; // line numbers are counted: for -n, and for the gaps between context groups
     bool m_any_selected = false;
     bool m_any_error = false;
+    file_dispatch* m_dispatch = nullptr;
 };
 
 } // namespace tavix_grep

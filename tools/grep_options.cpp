@@ -95,6 +95,8 @@ void print_help()
         "      --include=GLOB        search only the files whose base name matches GLOB\n"
         "      --exclude=GLOB        skip the files whose base name matches GLOB\n"
         "      --exclude-dir=GLOB    skip the directories whose base name matches GLOB\n"
+        "  -j, --threads=N           search N files at once (0, the default: one per\n"
+        "                            processor); the output is the same in any case\n"
         "\n"
         "      --help                print this help and exit\n"
         "      --version             print the library version and exit\n"
@@ -180,7 +182,7 @@ const long_name long_names[] = {
     {"context", 'C'},         {"quiet", 'q'},              {"silent", 'q'},
     {"no-messages", 's'},     {"text", 'a'},               {"null", 'Z'},
     {"null-data", 'z'},
-    {"recursive", 'r'},       {"dereference-recursive", 'R'},
+    {"recursive", 'r'},       {"dereference-recursive", 'R'}, {"threads", 'j'},
 };
 
 const long_name* find_long_name(const std::string& name)
@@ -191,7 +193,7 @@ const long_name* find_long_name(const std::string& name)
     return nullptr;
 }
 
-bool takes_value(char letter) { return letter != '\0' && std::strchr("mABCef", letter) != nullptr; }
+bool takes_value(char letter) { return letter != '\0' && std::strchr("mABCefj", letter) != nullptr; }
 
 // Applies the option with the short name `letter` (and its value, for those that take one);
 // returns false for a letter that names no option.
@@ -231,6 +233,7 @@ bool apply_option(options& opt, char letter, const std::string& value)
     case 'z': opt.null_data = true; break;
     case 'r': opt.recursive = true; break;
     case 'R': opt.recursive = opt.dereference_recursive = true; break;
+    case 'j': opt.threads = parse_count(value, "invalid number of threads"); break;
     default: return false;
     }
     return true;
@@ -306,6 +309,8 @@ options parse_command_line(int argc, char** argv)
                 opt.line_buffered = true;
             } else if (name == "testing-only-line-by-line") {
                 opt.testing_only_line_by_line = true;
+            } else if (name == "testing-only-no-word-trie") {
+                opt.testing_only_no_word_trie = true;
             } else if (name == "testing-only-read-size") {
                 opt.testing_only_read_size = parse_count(needs_value(), "invalid read size");
             } else {

@@ -49,12 +49,16 @@ struct options {
     color_mode color = color_mode::never;
     bool recursive = false;
     bool dereference_recursive = false; // -R: also follow the symbolic links met inside a tree
+    unsigned long long threads = 0; // -j N: threads searching files at once; 0: one per processor
     bool line_buffered = false;   // --line-buffered: each output line written when it is complete
     bool null_after_name = false; // -Z: a NUL instead of what normally follows a file name
     bool null_data = false;       // -z: input and output lines end with NUL, not newline
     // Searches each line alone even where line_local allows the whole buffer, so that tests can
     // hold the two paths to the same answer (--testing-only-line-by-line, not in the help).
     bool testing_only_line_by_line = false;
+    // Joins several literal patterns as a plain alternation instead of a trie, so that tests can
+    // hold the two to the same answer (--testing-only-no-word-trie, not in the help).
+    bool testing_only_no_word_trie = false;
     // Bytes asked of each read instead of the default (0), so that tests can put the edges
     // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
     unsigned long long testing_only_read_size = 0;

@@ -61,8 +61,21 @@ std::string escaped_name(const std::string& name)
 
 void output_buffer::flush()
 {
-    const char* p = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    if (m_capture != nullptr && m_capture->holding()) {
+        m_capture->append(false, m_buffer.data(), m_buffer.data() + m_buffer.size());
+        m_buffer.clear();
+        if (m_capture->bytes > captured_output::bound && m_capture->go_direct)
+            m_capture->go_direct();
+        return;
+    }
+    write_stdout(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    m_buffer.clear();
+}
+
+void write_stdout(const char* first, const char* last)
+{
+    const char* p = first;
+    std::size_t left = static_cast<std::size_t>(last - first);
     while (left != 0) {
         const ssize_t n = ::write(1, p, left);
         if (n < 0 && errno == EINTR)
@@ -76,7 +89,6 @@ void output_buffer::flush()
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    m_buffer.clear();
 }
 
 grep_output::colours::colours()
@@ -244,14 +256,21 @@ void grep_output::put_count(const std::string& name, unsigned long long count)
 
 void grep_output::report_binary_match(const std::string& name)
 {
-    m_out.flush();
-    std::fprintf(stderr, "%s: %s: binary file matches\n", program_name, name.c_str());
+    put_report(std::string(program_name) + ": " + name + ": binary file matches\n");
 }
 
 void grep_output::report_error(const std::string& name, const std::string& message)
 {
+    put_report(std::string(program_name) + ": " + name + ": " + message + "\n");
+}
+
+void grep_output::put_report(const std::string& text)
+{
     m_out.flush();
-    std::fprintf(stderr, "%s: %s: %s\n", program_name, name.c_str(), message.c_str());
+    if (m_capture != nullptr && m_capture->holding())
+        m_capture->append(true, text.data(), text.data() + text.size());
+    else
+        std::fputs(text.c_str(), stderr);
 }
 
 void report_pattern_error(const std::string& pattern, const tavix::regex_error& e)

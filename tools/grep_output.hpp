@@ -11,9 +11,40 @@
 
 #include <tavix/regex.hpp>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tavix_grep {
+
+// What the search of one file writes, held in order while the files before it are still being
+// searched by other threads, then written out. Past `bound` held bytes, `go_direct` is called: it
+// returns once every file before has been written, after writing what is held and setting
+// `direct`, from when on the output goes straight out.
+struct captured_output {
+    struct piece {
+        bool to_stderr;
+        std::string text;
+    };
+    static constexpr std::size_t bound = 1 << 18;
+    std::vector<piece> pieces;
+    std::size_t bytes = 0;
+    bool direct = false;
+    std::function<void()> go_direct;
+
+    bool holding() const { return !direct; }
+    void append(bool to_stderr, const char* first, const char* last)
+    {
+        if (pieces.empty() || pieces.back().to_stderr != to_stderr)
+            pieces.push_back({to_stderr, std::string()});
+        pieces.back().text.append(first, last);
+        bytes += static_cast<std::size_t>(last - first);
+    }
+};
+
+// Writes [first, last) to standard output whole; on failure reports "write error" and ends the
+// process with status 2.
+void write_stdout(const char* first, const char* last);
 
 // Standard output in blocks: the tool writes many short pieces per line. A failed write is
 // reported as "write error" and ends the process with status 2.
@@ -34,10 +65,13 @@ public:
     }
     void put(const std::string& s) { put(s.data(), s.data() + s.size()); }
     void flush();
+    // Flushes go to `into` while it holds its output (null: to standard output).
+    void capture_into(captured_output* into) { m_capture = into; }
 
 private:
     static constexpr std::string::size_type limit = 1 << 16; // bytes held before a write
     std::string m_buffer;
+    captured_output* m_capture = nullptr;
 };
 
 class grep_output {
@@ -66,8 +100,17 @@ public:
     void report_error(const std::string& name, const std::string& message);
 
     void flush() { m_out.flush(); }
+    // Output and reports go to `into` while it holds its output (null: straight out).
+    void capture_into(captured_output* into)
+    {
+        m_out.capture_into(into);
+        m_capture = into;
+    }
 
 private:
+    // Writes a report to standard error after what came before it.
+    void put_report(const std::string& text);
+
     // The escape sequences of each part of the output: the defaults, changed by GREP_COLORS
     // (mt or ms, fn, ln, bn, se).
     struct colours {
@@ -103,6 +146,7 @@ private:
     bool m_show_names = false;
     bool m_line_buffered = false;
     bool m_escape_names = false; // names shown with control characters escaped
+    captured_output* m_capture = nullptr;
 };
 
 // `name` with its control characters and backslashes written as C escapes ("\n", "\033", "\\"),

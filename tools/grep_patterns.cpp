@@ -3,6 +3,9 @@
 // and the grouping, alternation and -w/-x wrapping for each syntax.
 #include "grep_patterns.hpp"
 
+#include "grep_extended.hpp"
+#include "grep_trie.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -58,26 +61,66 @@ int read_pattern_file(const std::string& path, std::string& text)
     return err;
 }
 
-// `literal` in the Perl-like syntax: punctuation escaped with a backslash, control characters
-// as \xHH, everything else (letters, digits, bytes beyond ASCII) as it is.
+// `literal` in the Perl-like syntax: punctuation and control characters as \xHH (a backslash
+// before some punctuation, as in \' or \<, makes an anchor), everything else (letters, digits,
+// bytes beyond ASCII) as it is.
 std::string escape_literal(const std::string& literal)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
     for (char c : literal) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+        if (u < 0x80 && !std::isalnum(u) && c != '_') {
             out += "\\x";
             out.push_back(hex[u >> 4]);
             out.push_back(hex[u & 15]);
-        } else if (u < 0x80 && !std::isalnum(u) && c != '_') {
-            out.push_back('\\');
-            out.push_back(c);
         } else {
             out.push_back(c);
         }
     }
     return out;
+}
+
+// Under -E each pattern is read as GNU grep reads it, before any is grouped or joined (an
+// unmatched ")" in one must not close the group around it), with GNU grep's warnings.
+void rewrite_extended_patterns(const options& opt, std::vector<std::string>& patterns)
+{
+    const bool extended = (opt.syntax & rc::syntax_group_mask) == rc::perl_group && (opt.syntax & rc::no_perl_extensions) != 0;
+    if (!extended)
+        return;
+    std::vector<std::string> warnings;
+    for (std::string& p : patterns)
+        p = rewrite_gnu_extended(p, warnings);
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "%s: warning: %s\n", program_name, w.c_str());
+}
+
+// Several patterns that are all literal text become one trie in the Perl-like syntax, with -w
+// and -x applied; returns false, changing nothing, for any other list.
+bool join_words(options& opt, const std::vector<std::string>& patterns)
+{
+    if (patterns.size() < 2 || opt.testing_only_no_word_trie)
+        return false;
+    const bool literal = (opt.syntax & rc::syntax_group_mask) == rc::literal;
+    for (const std::string& p : patterns) {
+        if (p.empty() || !(literal || plain_word(p)))
+            return false;
+        // Only ASCII letters are folded in the trie; a byte beyond ASCII may have a case
+        // partner that would sit on another branch.
+        if (opt.icase)
+            for (char c : p)
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    return false;
+    }
+    std::string joined = word_trie(patterns, opt.icase);
+    if (opt.line_regexp)
+        joined = "^(?:" + joined + ")$";
+    else if (opt.word_regexp)
+        joined = "(?<!\\w)(?:" + joined + ")(?!\\w)";
+    opt.pattern = joined;
+    // The options common to every syntax stay; the syntax and its modifiers are the Perl-like one's.
+    opt.syntax = rc::perl | (opt.syntax & ~rc::syntax_option_type(0xffff));
+    return true;
 }
 
 } // namespace
@@ -100,6 +143,7 @@ bool combine_patterns(options& opt)
         }
         split_lines(text, patterns);
     }
+    rewrite_extended_patterns(opt, patterns);
     if (patterns.size() == 1 && !opt.word_regexp && !opt.line_regexp) {
         opt.pattern = patterns[0];
         return true;
@@ -111,6 +155,15 @@ bool combine_patterns(options& opt)
         opt.syntax = rc::perl | rc::fail_flag;
         return true;
     }
+    if (join_words(opt, patterns))
+        return true;
+    // A list of literal words in the Perl-like syntax, whose alternation takes the first that
+    // matches, is tried longest first, so that it finds the longest word at a place as the trie
+    // and the other syntaxes do.
+    if (std::all_of(patterns.begin(), patterns.end(), plain_word) && (opt.syntax & rc::syntax_group_mask) == rc::perl_group
+        && (opt.syntax & rc::no_perl_extensions) == 0)
+        std::stable_sort(patterns.begin(), patterns.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     const rc::syntax_option_type group = opt.syntax & rc::syntax_group_mask;
     const bool basic = group == rc::basic_group;
     const bool posix = basic || (opt.syntax & rc::no_perl_extensions) != 0;

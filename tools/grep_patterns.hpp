@@ -15,7 +15,9 @@ namespace tavix_grep {
 // groups that do, so a back-reference (basic syntax) in any pattern but the first counts the
 // groups before it. Literal patterns are escaped into the Perl-like syntax, longest first. -w is
 // exact (look-around) in the Perl-like and literal syntaxes and a word edge (\b) in the POSIX
-// ones. Returns false after reporting a -f file that cannot be read.
+// ones. Several patterns that are all literal text (any -F list) are one trie of words instead,
+// which finds the longest word at each place in every syntax. Returns false after reporting a -f
+// file that cannot be read.
 bool combine_patterns(options& opt);
 
 } // namespace tavix_grep

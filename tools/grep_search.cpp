@@ -26,6 +26,47 @@ bool line_local(const tavix::u8regex& re)
     return !program.m_can_cross_line || program.m_crosses_line_only_by_dot;
 }
 
+bool confined_by_line_checks(const tavix::regex& re)
+{
+    namespace d = tavix::re_detail;
+    typedef d::re_set_long<tavix::regex::traits_type::char_class_type> long_set;
+    const auto guarded_index = [](int index) {
+        return index == d::brace_positive_assert || index == d::brace_negative_assert || index == d::brace_independent;
+    };
+    // Look-arounds and independent sub-expressions nest; storage order visits their bodies
+    // between their opening and their closing marks.
+    int guarded_depth = 0;
+    for (const d::re_syntax_base* state = re.get_data().m_first_state; state != nullptr; state = state->next.p) {
+        switch (d::line_reach_of(state->type)) {
+        case d::line_reach::beyond:
+            return false;
+        case d::line_reach::character:
+            // Inside a look-around a newline taken changes a verdict without showing in the
+            // match; an independent sub-expression that takes one cuts off the ways that stay.
+            if (guarded_depth > 0)
+                return false;
+            if (state->type == d::syntax_element_long_set && !static_cast<const long_set*>(state)->singleton)
+                return false;
+            break;
+        case d::line_reach::none:
+            if (d::opens_guarded_construct(state)) {
+                // A look-behind with alternatives of other widths may start before the line.
+                const d::re_syntax_base* closing = d::guarded_closing(state);
+                if (d::lookbehind_backstep(state) != nullptr)
+                    for (const d::re_syntax_base* s = d::guarded_body(state); s != closing; s = s->next.p)
+                        if (s->type == d::syntax_element_alt)
+                            return false;
+                ++guarded_depth;
+            } else if (state->type == d::syntax_element_endmark
+                       && guarded_index(static_cast<const d::re_brace*>(state)->index)) {
+                --guarded_depth;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 const char* line_start_of(const char* first, const char* pos, char eol)
@@ -35,12 +76,29 @@ const char* line_start_of(const char* first, const char* pos, char eol)
     return pos;
 }
 
+// The newline before the first line in [from, limit) that ends in CR LF (`from` when it is the
+// first), or `limit` when none does; `from` is a line start, `limit` a newline or `last`.
+const char* find_crlf(const char* from, const char* limit, const char* last)
+{
+    for (const char* p = from; p < limit;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+        if (cr == nullptr)
+            return limit;
+        if (cr + 1 < last && cr[1] == '\n') {
+            const char* ls = line_start_of(from, cr, '\n');
+            return ls == from ? from : ls - 1;
+        }
+        p = cr + 1;
+    }
+    return limit;
+}
+
 } // namespace
 
 const char* line_matcher::next_matching_line(const char* text, const char* from, const char* last, const char*& line_end)
 {
     while (from < last) {
-        if (!m_whole_buffer) {
+        if (!m_whole_buffer || from < m_alone_until) {
             const char* le = find_newline(from, last, m_eol);
             if (search(from, from, le, m_base_flags)
                 && (m_match[0].first != le || holds_at_line_end(from, le))) {
@@ -56,6 +114,15 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         // search over a text of many MB without a match could reach.
         const char* limit =
             last - from > search_window ? find_newline(from + search_window, last) : last;
+        if (m_takes_newlines) {
+            const char* crlf = next_crlf(from, limit, last);
+            if (crlf == from) {
+                m_alone_until = crlf + 1;
+                continue;
+            }
+            if (crlf != limit)
+                limit = crlf; // the newline that ends the line before
+        }
         const tavix::regex_constants::match_flag_type flags =
             from != text ? m_base_flags | tavix::regex_constants::match_prev_avail : m_base_flags;
         if (!search(text, from, limit, flags)) {
@@ -77,8 +144,10 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
             line_end = le;
             return remember(ls);
         }
-        // The match ran over the end of its line, which the pattern check should have ruled out;
-        // the line alone decides.
+        // The match ran over the end of its line (confined_by_line_checks allows that): the line
+        // alone decides, and so do the lines the match covers, so that a match over many lines
+        // is not found again from each of them.
+        m_alone_until = m_match[0].second;
         if (search(ls, ls, le, m_base_flags)) {
             line_end = le;
             return remember(ls);
@@ -86,6 +155,22 @@ const char* line_matcher::next_matching_line(const char* text, const char* from,
         from = next_line_start(le, last);
     }
     return nullptr;
+}
+
+const char* line_matcher::next_crlf(const char* from, const char* limit, const char* last)
+{
+    // What was found from an earlier point is the first from here too while it lies ahead.
+    if (m_crlf_from != nullptr && from >= m_crlf_from) {
+        if (m_crlf_found != nullptr && m_crlf_found >= from)
+            return m_crlf_found < limit ? m_crlf_found : limit;
+        if (m_crlf_found == nullptr && limit <= m_crlf_scanned)
+            return limit;
+    }
+    const char* found = find_crlf(from, limit, last);
+    m_crlf_from = from;
+    m_crlf_scanned = limit;
+    m_crlf_found = found != limit ? found : nullptr;
+    return found;
 }
 
 // The matcher counts a line start after a separator at the end of its text, so a line that ends in

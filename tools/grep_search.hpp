@@ -18,6 +18,17 @@ namespace tavix_grep {
 bool line_local(const tavix::regex& re);
 bool line_local(const tavix::u8regex& re);
 
+// True when the only way `re` sees past the line a match starts in is by consuming a newline
+// outside any look-around or independent sub-expression: nothing tests the ends of the text, and
+// no guarded construct or many-character set element can take a newline. A search of a buffer of
+// newline-ended lines from a line start then finds no match before the first line that holds one
+// alone, and a match it finds inside one line is that line's own; a match that runs over its line
+// leaves the line (and the lines it covers) for a search of each alone.
+bool confined_by_line_checks(const tavix::regex& re);
+
+// Whether the line matcher may search a buffer of newline-ended lines as a whole for `re`.
+inline bool whole_buffer_search(const tavix::regex& re) { return line_local(re) || confined_by_line_checks(re); }
+
 // The first line terminator `eol` (a newline, or NUL under -z) in [first, last), or `last`.
 inline const char* find_newline(const char* first, const char* last, char eol = '\n')
 {
@@ -43,13 +54,15 @@ public:
     // the POSIX syntaxes (in the Perl-like one, as in Perl, it does not).
     // Every search spends at most `limits` (the library's default when max_work is 0).
     line_matcher(const tavix::regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
-        : m_re(&re), m_u8re(nullptr), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol),
+        : m_re(&re), m_u8re(nullptr), m_whole_buffer(whole_buffer && eol == '\n'),
+          m_takes_newlines(m_whole_buffer && !line_local(re)), m_eol(eol),
           m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
     {
     }
     // The same over UTF-8 text: matches are characters, never parts of one.
     line_matcher(const tavix::u8regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
-        : m_re(nullptr), m_u8re(&re), m_whole_buffer(whole_buffer && eol == '\n'), m_eol(eol),
+        : m_re(nullptr), m_u8re(&re), m_whole_buffer(whole_buffer && eol == '\n'),
+          m_takes_newlines(m_whole_buffer && !line_local(re)), m_eol(eol),
           m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
     {
     }
@@ -64,6 +77,8 @@ public:
     {
         m_first_line = nullptr;
         m_match.forget_text(); // the buffer's bytes change between texts
+        m_alone_until = nullptr;
+        m_crlf_from = nullptr;
     }
 
     // Calls emit(first, last) for each non-empty match in the line [ls, le), left to right. After
@@ -141,12 +156,27 @@ private:
     const tavix::regex* m_re;     // the byte expression, or null
     const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
     bool m_whole_buffer;
+    // Searched as a whole only by confined_by_line_checks: a line that ends in CR LF is searched
+    // alone, since the buffer has no line end between the two for $ to hold at, while the line
+    // alone ends there, and a match that takes the CR may need one.
+    bool m_takes_newlines;
     char m_eol;
     // With newline-ended lines the dot never consumes a line separator, so a search over many
     // lines stays within lines; with NUL-ended records the anchors keep to the record's ends.
     tavix::regex_constants::match_flag_type m_base_flags;
     tavix::match_limits m_limits;
     tavix::u8match m_match; // a match_results<const char*>, filled by either expression
+    // Lines that start before this point in the current text are searched alone: they lie under
+    // a match that ran over its line, which a search from the next line would mostly find again.
+    const char* m_alone_until = nullptr;
+    // The last look for a line ending in CR LF: from m_crlf_from, up to m_crlf_scanned, found
+    // m_crlf_found (what find_crlf returns, or null for none), so that many matches in one
+    // window do not each scan it again. Null m_crlf_from: nothing known.
+    const char* m_crlf_from = nullptr;
+    const char* m_crlf_scanned = nullptr;
+    const char* m_crlf_found = nullptr;
+    // find_crlf(from, limit, last), from what the last look found where it can.
+    const char* next_crlf(const char* from, const char* limit, const char* last);
     const char* m_first_line = nullptr; // start of the line last returned by next_matching_line
     const char* m_first_start = nullptr; // its first match
     const char* m_first_end = nullptr;

@@ -7,6 +7,7 @@
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_patterns.hpp"
+#include "grep_pool.hpp"
 #include "grep_search.hpp"
 #include "grep_walk.hpp"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>  // fcntl, open
@@ -50,10 +52,23 @@ int run(int argc, char** argv)
         report_pattern_error(opt.pattern, e);
         return 2;
     }
-    const bool whole_buffer = !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : line_local(re));
+    const bool whole_buffer =
+        !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : whole_buffer_search(re));
     grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer) : grep_command(opt, re, whole_buffer);
-    cmd.set_show_names(opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt));
-    search_operands(cmd, opt);
+    const bool show_names = opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt);
+    cmd.set_show_names(show_names);
+    const unsigned threads = pool_threads(opt);
+    if (threads > 1) {
+        std::unique_ptr<search_pool> pool =
+            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, whole_buffer, show_names, threads)
+                     : std::make_unique<search_pool>(opt, re, whole_buffer, show_names, threads);
+        cmd.set_dispatch(pool.get());
+        search_operands(cmd, opt);
+        pool->finish(cmd);
+        cmd.set_dispatch(nullptr);
+    } else {
+        search_operands(cmd, opt);
+    }
     cmd.finish();
     if (cmd.any_error() && !(opt.quiet && cmd.any_selected()))
         return 2;

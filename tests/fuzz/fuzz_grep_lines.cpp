@@ -2,7 +2,8 @@
 // Fuzz target: tavix-grep's line search over a whole buffer against the same search one line at
 // a time, and against the whole-buffer search of the runs of lines the tool's reader hands out
 // when it reads the text a few bytes at a time. For every pattern the tool's check lets it search
-// as a whole buffer, all three must select the same lines and find the same matches in each, all
+// as a whole buffer (one that keeps to lines, or one that may take a newline and has its matches
+// held to lines), all three must select the same lines and find the same matches in each, all
 // inside the text and inside their line, and the runs must put the text back together exactly.
 // The only exceptions allowed are the matcher's work and stack bounds.
 // Input: 1 byte mode (bits 0-1: perl, extended, basic, literal; bit 2: icase; bits 3-7: bytes
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tavix::regex_error&) {
         return 0;
     }
-    if (!tavix_grep::line_local(re))
+    if (!tavix_grep::whole_buffer_search(re))
         return 0;
     tavix_grep::line_matcher whole_buffer(re, true);
     tavix_grep::line_matcher line_by_line(re, false);

@@ -18,6 +18,11 @@ FORMAT_FLAGS = [0x0, 0x1000000, 0x2000000, 0x3000000, 0x20000000, 0x4000000, 0x8
 LINE_TEXTS = [b"ab\nxabcx\n\nabc", b"a\nb\r\nc\fd\n", b"word one\n two words\n\n\nend\n", b"aaaab\naaaac"]
 TEXTS = [b"xabcx", b"aaaab", b"a\nb\r\nc", b"", b"ab ab\x00ba", b"\xe9t\xe9 word_1 2", b"aaaaaaaaaaaaaaaaaaaac"]
 # Texts of many lines for the line-crossing target: every separator, a CR-LF pair, empty lines.
+# Word lists for the word-trie target: shared prefixes, a word inside another, case, punctuation, UTF-8.
+WORD_LISTS = [b"ab\nabc\nabcd\nb", b"he\nshe\nhers\nhis", b"Apple\napple\nAPP", b"x-y\n'\n<\na b",
+              b"\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa8\n\xc3\xa9"]
+WORD_TEXTS = [b"abcde abc ab a\nbabc\n", b"ushers his hers\nshe\n", b"APPLE apple Apples app\n",
+              b"x-y 'q' <a b>\n", b"\xc3\xa9t\xc3\xa9s \xc3\xa9t\xc3\xa8\n"]
 CROSSING_TEXTS = [b"foo bar\nbarfoo\n\nfoo", b"\nab ab\fabc\r\nxa\n", b"a\nb\rc\fd\n\nxx\n", b"ring\n\xe9t\xe9\n"]
 
 
@@ -59,6 +64,15 @@ def main():
             CROSSING_TEXTS[i % len(CROSSING_TEXTS)]
         with open(os.path.join(d, "seed%03d" % i), "wb") as f:
             f.write(data)
+    # The word-trie target: mode (syntax, icase, -x, -w), a list of words one a line, a text.
+    d = os.path.join(out, "word_trie")
+    os.makedirs(d, exist_ok=True)
+    for i, words in enumerate(WORD_LISTS):
+        text = WORD_TEXTS[i % len(WORD_TEXTS)]
+        for mode in (0, 1, 2, 4, 8, 16 + 4):
+            data = struct.pack("<BH", mode, len(words)) + words + text
+            with open(os.path.join(d, "seed%03d" % (i * 6 + [0, 1, 2, 4, 8, 20].index(mode))), "wb") as f:
+                f.write(data)
 
 
 if __name__ == "__main__":
