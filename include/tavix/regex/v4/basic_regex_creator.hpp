@@ -217,6 +217,7 @@ protected:
     void discard_program()
     {
         m_pdata->m_data.clear();
+        m_pdata->m_group_names.reset();
         m_last_state = nullptr;
     }
 
@@ -329,6 +330,7 @@ basic_regex_creator<charT, traits>::basic_regex_creator(regex_data<charT, traits
       m_total_limit(0), m_word_table_ready(false), m_word_table(), m_plain_identity(-1)
 {
     m_pdata->m_data.clear();
+    m_pdata->m_group_names.reset();
     m_pdata->m_status = regex_constants::error_ok;
     static const charT w = 'w';
     static const charT s = 's';

@@ -12,6 +12,7 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <tavix/regex/v4/basic_regex_creator.hpp>
 #include <tavix/regex/v4/control_escape.hpp>
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator
 #include <tavix/regex/v4/states.hpp>
@@ -129,6 +131,24 @@ private:
     TAVIX_REGEX_PARSER_LEAF charT read_braced_code(int radix);
     TAVIX_REGEX_PARSER_LEAF bool parse_numbered_ref();
 
+    // Group names: a letter or underscore (any word character but a digit), then word
+    // characters.
+    bool is_name_start(charT c) const { return is_name_char(c) && syntax_of(c) != regex_constants::syntax_digit; }
+    bool is_name_char(charT c) const { return this->m_traits.isctype(c, this->m_word_mask); }
+    // Reads a name at the current position up to terminator and steps past the terminator.
+    TAVIX_REGEX_PARSER_LEAF string_type read_group_name(charT terminator);
+    // The capture number of a named group opened so far, -1 for none.
+    int find_group_name(const string_type& name) const
+    {
+        return m_names ? m_names->first_index(name.data(), name.data() + name.size()) : -1;
+    }
+    // Opens the number of a named group and records its name; 0 (no capture) under nosubs.
+    TAVIX_REGEX_PARSER_LEAF int open_named_group(const string_type& name, std::ptrdiff_t name_position);
+    TAVIX_REGEX_PARSER_LEAF void append_named_backref(const string_type& name, std::ptrdiff_t name_position);
+    TAVIX_REGEX_PARSER_LEAF bool parse_named_ref();
+    // (?P=name): a back-reference written as a group.
+    TAVIX_REGEX_PARSER_LEAF bool parse_python_extension();
+
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
     const charT* m_end;                // end of the pattern
@@ -150,13 +170,21 @@ private:
     // Storage offset of the endmark that closes the last possessive repeat, -1 when there is
     // none. A possessive repeat cannot repeat again, as a plain repeat cannot.
     std::ptrdiff_t m_possessive_end;
+    // The names met so far, handed to the program when the parse succeeds; null while none.
+    std::shared_ptr<group_name_table<charT>> m_names;
+    // For each entry of m_names, the outermost branch reset it stands in (a serial, 0 for
+    // none): a name may only be used again inside the same one.
+    std::vector<unsigned> m_name_scopes;
+    unsigned m_branch_reset_scope;  // serial of the outermost open branch reset, 0 outside one
+    unsigned m_branch_reset_serial; // branch resets opened so far
 };
 
 template <class charT, class traits>
 basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>* data)
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
-      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1)
+      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1), m_branch_reset_scope(0),
+      m_branch_reset_serial(0)
 {
 }
 
@@ -210,6 +238,7 @@ void basic_regex_parser<charT, traits>::parse_program(const charT* p1, const cha
         fail(regex_constants::error_paren, offset());
     this->m_pdata->m_mark_count = 1 + std::size_t(m_mark_count);
     this->finalize(p1, p2);
+    this->m_pdata->m_group_names = m_names;
 }
 
 template <class charT, class traits>
@@ -374,6 +403,8 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
         }
         return true;
     }
+    if (*m_position == charT('P') && m_position + 1 != m_end && m_position[1] == charT('='))
+        return parse_python_extension();
     enter_group(open_position);
     parse_perl_group();
     --m_depth;
@@ -399,7 +430,18 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
 
-    switch (syntax_of(*m_position)) {
+    // Named groups: (?'name'...) and (?P<name>...); (?<name>...) is told from a look-behind below.
+    const bool quoted_name = *m_position == charT('\'');
+    if (quoted_name || *m_position == charT('P')) {
+        if (!quoted_name && (++m_position == m_end || syntax_of(*m_position) != escape_type_left_word))
+            fail(error_badrepeat, offset());
+        ++m_position;
+        const std::ptrdiff_t name_position = offset();
+        const string_type name = read_group_name(quoted_name ? charT('\'') : charT('>'));
+        markid = open_named_group(name, name_position);
+        this->set_brace_index(last_paren_start, markid);
+        // The group's body follows the switch, which is skipped for it.
+    } else switch (syntax_of(*m_position)) {
     case syntax_colon:
         markid = 0;
         ++m_position;
@@ -415,6 +457,12 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
         if (++m_position == m_end)
             fail(error_badrepeat, offset());
         const syntax_type t = syntax_of(*m_position);
+        if (!is_assert_kind(t) && is_name_start(*m_position)) {
+            const std::ptrdiff_t name_position = offset();
+            const string_type name = read_group_name(charT('>'));
+            markid = open_named_group(name, name_position);
+            break;
+        }
         if (!is_assert_kind(t))
             fail(error_badrepeat, offset());
         markid = t == syntax_equal ? brace_positive_assert : brace_negative_assert;
@@ -434,6 +482,29 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
         markid = brace_conditional;
         if (++m_position == m_end)
             fail(error_badrepeat, offset());
+        const charT opener = *m_position;
+        const bool delimited = opener == charT('<') || opener == charT('\'');
+        if (delimited || is_name_start(opener)) {
+            // A condition on a named group: (?(<name>)...), (?('name')...) or (?(name)...).
+            if (delimited)
+                ++m_position;
+            const std::ptrdiff_t name_position = offset();
+            const string_type name
+                = read_group_name(delimited ? (opener == charT('<') ? charT('>') : opener) : charT(')'));
+            if (delimited) {
+                if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+                    fail(error_badrepeat, offset());
+                ++m_position;
+            }
+            const int index = find_group_name(name);
+            if (index < 0)
+                fail(error_backref, name_position);
+            this->append_brace(syntax_element_assert_backref, index);
+            if (m_position == m_end)
+                fail(error_badrepeat, offset());
+            m_condition_point = expected_alt_point;
+            break;
+        }
         const int v = read_number(10);
         if (v > 0) {
             this->append_brace(syntax_element_assert_backref, v);
@@ -969,6 +1040,10 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return parse_backref();
     case escape_type_numbered_ref:
         return parse_numbered_ref();
+    case escape_type_named_ref:
+        if (!perl_extensions())
+            break;
+        return parse_named_ref();
     case escape_type_word_assert:
         ++m_position;
         this->append_state(syntax_element_word_boundary);
@@ -1057,9 +1132,10 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return true;
     }
     default:
-        this->append_literal(unescape_character());
-        return true;
+        break;
     }
+    this->append_literal(unescape_character());
+    return true;
 }
 
 template <class charT, class traits>
@@ -1183,6 +1259,11 @@ bool basic_regex_parser<charT, traits>::parse_numbered_ref()
     const bool braced = syntax_of(*m_position) == syntax_open_brace;
     if (braced && ++m_position == m_end)
         fail(error_backref, offset());
+    if (braced && perl_extensions() && is_name_start(*m_position)) {
+        const std::ptrdiff_t name_position = offset();
+        append_named_backref(read_group_name(charT('}')), name_position);
+        return true;
+    }
     const bool relative = *m_position == charT('-');
     if (relative && ++m_position == m_end)
         fail(error_backref, offset());
@@ -1200,6 +1281,83 @@ bool basic_regex_parser<charT, traits>::parse_numbered_ref()
     if (!this->group_has_closed(index))
         fail(error_backref, number_position);
     this->append_brace(syntax_element_backref, index);
+    return true;
+}
+
+template <class charT, class traits>
+typename basic_regex_parser<charT, traits>::string_type basic_regex_parser<charT, traits>::read_group_name(charT terminator)
+{
+    using namespace regex_constants;
+    const charT* first = m_position;
+    if (m_position == m_end || !is_name_start(*m_position))
+        fail(error_bad_pattern, offset());
+    while (m_position != m_end && is_name_char(*m_position))
+        ++m_position;
+    if (m_position == m_end || *m_position != terminator)
+        fail(error_bad_pattern, offset());
+    const string_type name(first, m_position);
+    ++m_position;
+    return name;
+}
+
+template <class charT, class traits>
+int basic_regex_parser<charT, traits>::open_named_group(const string_type& name, std::ptrdiff_t name_position)
+{
+    if (this->flags() & regex_constants::nosubs)
+        return 0;
+    const int markid = static_cast<int>(++m_mark_count);
+    if (!m_names)
+        m_names = std::make_shared<group_name_table<charT>>();
+    const auto& entries = m_names->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name == name && (m_branch_reset_scope == 0 || m_name_scopes[i] != m_branch_reset_scope))
+            fail(regex_constants::error_bad_pattern, name_position);
+    }
+    m_names->add(name, markid);
+    m_name_scopes.push_back(m_branch_reset_scope);
+    return markid;
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::append_named_backref(const string_type& name, std::ptrdiff_t name_position)
+{
+    // As with a number, the group must have closed before it can be referred back to.
+    const int index = find_group_name(name);
+    if (index < 0 || !this->group_has_closed(index))
+        fail(regex_constants::error_backref, name_position);
+    this->append_brace(syntax_element_backref, index);
+}
+
+// \k<name>, \k'name' or \k{name}, from the k on.
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_named_ref()
+{
+    using namespace regex_constants;
+    if (++m_position == m_end)
+        fail(error_backref, offset());
+    const charT opener = *m_position;
+    charT terminator;
+    if (opener == charT('<'))
+        terminator = charT('>');
+    else if (opener == charT('\''))
+        terminator = opener;
+    else if (opener == charT('{'))
+        terminator = charT('}');
+    else
+        fail(error_backref, offset());
+    ++m_position;
+    const std::ptrdiff_t name_position = offset();
+    append_named_backref(read_group_name(terminator), name_position);
+    return true;
+}
+
+// From the P of (?P=name).
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_python_extension()
+{
+    m_position += 2;
+    const std::ptrdiff_t name_position = offset();
+    append_named_backref(read_group_name(charT(')')), name_position);
     return true;
 }
 

@@ -108,6 +108,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_imp()
         m_match_flags |= match_all;
         m_presult->set_size((m_match_flags & match_nosubs) ? 1u : re.mark_count(), base, last);
         m_presult->set_base(base);
+        m_presult->set_group_names(re.get_data().m_group_names);
         if (m_match_flags & match_posix)
             m_result = *m_presult;
         verify_options(re.flags(), m_match_flags);
@@ -145,6 +146,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
             pstate = re.get_first_state();
             m_presult->set_size(n, base, last);
             m_presult->set_base(base);
+            m_presult->set_group_names(re.get_data().m_group_names);
             m_match_flags |= match_init;
         } else {
             // Continue after the previous match, which the caller's results still hold.
@@ -161,6 +163,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
         if (m_match_flags & match_posix) {
             m_result.set_size(re.mark_count(), base, last);
             m_result.set_base(base);
+            m_result.set_group_names(re.get_data().m_group_names);
         }
         verify_options(re.flags(), m_match_flags);
         unsigned type = (m_match_flags & match_continuous) ? static_cast<unsigned>(restart_continue)

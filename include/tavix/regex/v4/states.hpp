@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_raw_buffer.hpp>
@@ -539,6 +540,8 @@ struct regex_data {
     const charT* m_expression = nullptr;         // zero-terminated pattern copy inside m_data
     std::ptrdiff_t m_expression_len = 0;         // in characters
     size_type m_mark_count = 0;                  // capturing groups plus one
+    // The names of named groups; null when the pattern names none. Shared with match results.
+    std::shared_ptr<const group_name_table<charT>> m_group_names;
     re_syntax_base* m_first_state = nullptr;     // start of m_data
     unsigned int m_restart_type = 0;
     unsigned char m_startmap[256] = {};
