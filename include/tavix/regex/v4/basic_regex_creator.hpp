@@ -1193,6 +1193,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_restart_continue:
         case syntax_element_backstep:
         case syntax_element_assert_backref:
+        case syntax_element_keep:
             // Zero width, and what they test is no character a match begins with.
             state = state->next.p;
             stop = false;

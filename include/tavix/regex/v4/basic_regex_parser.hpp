@@ -177,6 +177,7 @@ private:
     std::vector<unsigned> m_name_scopes;
     unsigned m_branch_reset_scope;  // serial of the outermost open branch reset, 0 outside one
     unsigned m_branch_reset_serial; // branch resets opened so far
+    unsigned m_lookaround_depth;    // look-aheads and look-behinds open now: no \K in them
 };
 
 template <class charT, class traits>
@@ -184,7 +185,7 @@ basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>*
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
       m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1), m_branch_reset_scope(0),
-      m_branch_reset_serial(0)
+      m_branch_reset_serial(0), m_lookaround_depth(0)
 {
 }
 
@@ -555,7 +556,10 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
     }
     this->set_brace_index(last_paren_start, markid);
 
+    const bool lookaround = markid == brace_positive_assert || markid == brace_negative_assert;
+    m_lookaround_depth += lookaround;
     parse_all();
+    m_lookaround_depth -= lookaround;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
     if (m_position == m_end)
@@ -1044,6 +1048,15 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         if (!perl_extensions())
             break;
         return parse_named_ref();
+    case escape_type_keep:
+        if (!perl_extensions())
+            break;
+        // What a look-around matches is never part of the match, so it cannot start it.
+        if (m_lookaround_depth > 0)
+            fail(error_bad_pattern, offset());
+        ++m_position;
+        this->append_state(syntax_element_keep);
+        return true;
     case escape_type_word_assert:
         ++m_position;
         this->append_state(syntax_element_word_boundary);

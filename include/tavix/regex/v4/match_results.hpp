@@ -188,6 +188,14 @@ public:
         else
             set_first(i);
     }
+    // Moves the start of the whole match (and the end of the prefix) to i, groups untouched.
+    void set_match_start(BidiIterator i)
+    {
+        assert(m_subs.size() > 2);
+        m_subs[1].second = i;
+        m_subs[1].matched = (m_subs[1].first != i);
+        m_subs[2].first = i;
+    }
     void set_second(BidiIterator i)
     {
         assert(m_subs.size() > 2);

@@ -204,7 +204,7 @@ struct saved_state {
 template <class BidiIterator>
 struct saved_matched_paren : public saved_state {
     saved_matched_paren(int i, const sub_match<BidiIterator>& s) : saved_state(state_kind_paren), index(i), sub(s) {}
-    int index;                   // capture number, never 0
+    int index;                   // capture number; 0 for the match start a \K moved
     sub_match<BidiIterator> sub; // the capture's value before the group was entered
 };
 
@@ -418,6 +418,7 @@ private:
     bool match_backstep();
     bool match_assert_backref();
     bool match_toggle_case();
+    bool match_keep();
     template <class one_rep>
     bool match_single_repeat(one_rep matches, unsigned non_greedy_id);
     bool finish_single_repeat(std::size_t count, const re_repeat* rep, unsigned non_greedy_id);
@@ -443,6 +444,8 @@ private:
     BidiIterator position;                        // current position
     BidiIterator restart;                         // where scanning resumes after a failed attempt
     BidiIterator search_base;                     // where the current search began
+    BidiIterator m_match_origin;                  // where the attempt that matched last began,
+                                                  // before any \K moved the reported start
     const regex_type& re;
     const traits_type& traits_inst;
     const re_syntax_base* pstate;                 // next state; null when this run is done

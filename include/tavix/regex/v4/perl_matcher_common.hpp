@@ -27,7 +27,7 @@ template <class BidiIterator, class Allocator, class traits>
 perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, BidiIterator end, results_type& what,
                                                             const regex_type& e, match_flag_type f)
     : m_result(what), m_presult(&what), base(first), last(end), position(first), restart(first), search_base(first),
-      re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f), state_count(0), max_state_count(0),
+      m_match_origin(first), re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f), state_count(0), max_state_count(0),
       icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
       next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
       m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS)
@@ -151,7 +151,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
         } else {
             // Continue after the previous match, which the caller's results still hold.
             search_base = position = m_result[0].second;
-            if (!(m_match_flags & match_not_null) && m_result.length(0) == 0) {
+            // Empty is what the last attempt consumed: a \K may have made the reported match
+            // empty after the attempt took text.
+            if (!(m_match_flags & match_not_null) && m_match_origin == search_base) {
                 if (position == last)
                     return false;
                 ++position;
@@ -188,6 +190,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     m_has_found_match = false;
     pstate = re.get_first_state();
     m_presult->set_first(position);
+    const BidiIterator attempt_start = position;
     restart = position;
     icase = (re.flags() & regex_constants::icase) != 0;
     match_all_states();
@@ -202,6 +205,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     }
     if (!m_has_found_match)
         position = restart;
+    else
+        m_match_origin = attempt_start;
     return m_has_found_match;
 }
 

@@ -62,6 +62,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
         &self_type::match_backstep,         // 26 backstep
         &self_type::match_assert_backref,   // 27 assert_backref
         &self_type::match_toggle_case,      // 28 toggle_case
+        &self_type::match_keep,             // 29 keep
     };
     static_assert(sizeof(s_match_vtable) / sizeof(s_match_vtable[0]) == syntax_element_count,
                   "one matcher per state kind");
@@ -236,7 +237,9 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::unwind_paren(bool have_match)
 {
     saved_matched_paren<BidiIterator>* pmp = static_cast<saved_matched_paren<BidiIterator>*>(m_backup_state);
-    if (!have_match) {
+    if (!have_match && pmp->index == 0) {
+        m_presult->set_match_start(pmp->sub.first); // a \K backtracked over
+    } else if (!have_match) {
         m_presult->set_first(pmp->sub.first, static_cast<std::size_t>(pmp->index));
         m_presult->set_second(pmp->sub.second, static_cast<std::size_t>(pmp->index), pmp->sub.matched);
     }
@@ -568,6 +571,16 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_alt()
         return true;
     }
     return false;
+}
+
+// \K: the reported match starts here; backtracking over it puts the earlier start back.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_keep()
+{
+    push_matched_paren(0, (*m_presult)[0]);
+    m_presult->set_match_start(position);
+    pstate = pstate->next.p;
+    return true;
 }
 
 // A switch pushes the mode it replaces, so backtracking over it (into an abandoned alternative

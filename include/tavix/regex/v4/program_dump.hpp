@@ -22,7 +22,7 @@ inline const char* state_kind_name(syntax_element_type t)
         "word_end", "buffer_start", "buffer_end", "backref", "long_set",          // 10
         "set", "jump", "alt", "rep", "combining",                                 // 15
         "soft_buffer_end", "restart_continue", "dot_rep", "char_rep", "short_set_rep", // 20
-        "long_set_rep", "backstep", "assert_backref", "toggle_case",              // 25
+        "long_set_rep", "backstep", "assert_backref", "toggle_case", "keep",      // 25
     };
     static_assert(sizeof(names) / sizeof(names[0]) == syntax_element_count,
                   "one name per state kind");

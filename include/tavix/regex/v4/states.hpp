@@ -59,7 +59,8 @@ enum syntax_element_type {
     syntax_element_backstep = 26,        // re_brace: step back index characters (look-behind)
     syntax_element_assert_backref = 27,  // re_brace: condition "group index has matched"
     syntax_element_toggle_case = 28,     // re_case: case-insensitivity from here on
-    syntax_element_count = 29            // number of kinds; not a kind
+    syntax_element_keep = 29,            // re_syntax_base: the reported match starts here (\K)
+    syntax_element_count = 30            // number of kinds; not a kind
 };
 
 // Group kinds carried in re_brace::index of startmark and endmark (above 0: capture number).
@@ -282,6 +283,8 @@ constexpr kind_meaning meaning_of(syntax_element_type t)
         return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_toggle_case:
         return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_keep:
+        return {r::base,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_count:
         break;
     }
