@@ -178,6 +178,11 @@ private:
     unsigned m_branch_reset_scope;  // serial of the outermost open branch reset, 0 outside one
     unsigned m_branch_reset_serial; // branch resets opened so far
     unsigned m_lookaround_depth;    // look-aheads and look-behinds open now: no \K in them
+    // Whether the innermost open group is a branch reset, whose every alternative numbers its
+    // groups from m_reset_first_mark; m_reset_last_mark is the highest number one has reached.
+    bool m_in_branch_reset;
+    unsigned m_reset_first_mark;
+    unsigned m_reset_last_mark;
 };
 
 template <class charT, class traits>
@@ -185,7 +190,8 @@ basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>*
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
       m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1), m_branch_reset_scope(0),
-      m_branch_reset_serial(0), m_lookaround_depth(0)
+      m_branch_reset_serial(0), m_lookaround_depth(0), m_in_branch_reset(false), m_reset_first_mark(0),
+      m_reset_last_mark(0)
 {
 }
 
@@ -371,9 +377,12 @@ bool basic_regex_parser<charT, traits>::parse_open_paren()
     m_has_case_change = false;
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
+    const bool old_in_branch_reset = m_in_branch_reset;
+    m_in_branch_reset = false;
 
     parse_all();
     --m_depth;
+    m_in_branch_reset = old_in_branch_reset;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
     // The case an inline option changed inside the group ends with it.
@@ -418,6 +427,7 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
 {
     using namespace regex_constants;
     int markid = 0;
+    bool branch_reset = false;
     std::ptrdiff_t jump_offset = -1; // the jump over an assertion or independent body, if any
     // The index is known once the kind of group has been read.
     const std::ptrdiff_t last_paren_start = this->append_brace(syntax_element_startmark, 0);
@@ -445,6 +455,11 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
     } else switch (syntax_of(*m_position)) {
     case syntax_colon:
         markid = 0;
+        ++m_position;
+        break;
+    case syntax_or:
+        markid = 0;
+        branch_reset = true;
         ++m_position;
         break;
     case syntax_equal:
@@ -558,7 +573,22 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
 
     const bool lookaround = markid == brace_positive_assert || markid == brace_negative_assert;
     m_lookaround_depth += lookaround;
+    const bool old_in_branch_reset = m_in_branch_reset;
+    const unsigned old_first_mark = m_reset_first_mark, old_last_mark = m_reset_last_mark;
+    const unsigned old_reset_scope = m_branch_reset_scope;
+    m_in_branch_reset = branch_reset;
+    if (branch_reset) {
+        m_reset_first_mark = m_reset_last_mark = m_mark_count;
+        if (m_branch_reset_scope == 0)
+            m_branch_reset_scope = ++m_branch_reset_serial;
+    }
     parse_all();
+    if (branch_reset)
+        m_mark_count = std::max(m_mark_count, m_reset_last_mark); // numbering goes on past them all
+    m_in_branch_reset = old_in_branch_reset;
+    m_reset_first_mark = old_first_mark;
+    m_reset_last_mark = old_last_mark;
+    m_branch_reset_scope = old_reset_scope;
     m_lookaround_depth -= lookaround;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
@@ -644,6 +674,10 @@ bool basic_regex_parser<charT, traits>::parse_alt()
         fail(error_empty, offset());
     }
     ++m_position;
+    if (m_in_branch_reset) {
+        m_reset_last_mark = std::max(m_reset_last_mark, m_mark_count);
+        m_mark_count = m_reset_first_mark;
+    }
     const std::ptrdiff_t jump_offset = this->insert_alternative(m_alt_insert_point);
     m_alt_insert_point = this->align_end();
     // Each alternative starts with the case the previous one ended with.
