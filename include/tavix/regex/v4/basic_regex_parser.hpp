@@ -148,6 +148,23 @@ private:
     TAVIX_REGEX_PARSER_LEAF bool parse_named_ref();
     // (?P=name): a back-reference written as a group.
     TAVIX_REGEX_PARSER_LEAF bool parse_python_extension();
+    // Calls: (?R), (?n), (?+n), (?-n), (?&name), (?P>name), from the character after "(?";
+    // false, having read nothing, for every other group.
+    TAVIX_REGEX_PARSER_LEAF bool parse_call();
+    // The condition of (?(R)...), (?(Rn)...) or (?(R&name)...), from the R on.
+    TAVIX_REGEX_PARSER_LEAF void parse_recursion_condition();
+    // A group a call or recursion condition names, resolved once the whole pattern is read,
+    // since a call may come before its group.
+    struct call_reference {
+        std::ptrdiff_t position; // of the number or name, for the error
+        int number;              // the group, when not named; -1 for "any" (a bare R)
+        string_type name;        // the group's name, or empty
+    };
+    int add_call_reference(std::ptrdiff_t position, int number, const string_type& name = string_type())
+    {
+        m_call_references.push_back(call_reference{position, number, name});
+        return static_cast<int>(m_call_references.size() - 1);
+    }
 
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
@@ -183,6 +200,7 @@ private:
     bool m_in_branch_reset;
     unsigned m_reset_first_mark;
     unsigned m_reset_last_mark;
+    std::vector<call_reference> m_call_references; // by the index the states hold meanwhile
 };
 
 template <class charT, class traits>
@@ -244,6 +262,15 @@ void basic_regex_parser<charT, traits>::parse_program(const charT* p1, const cha
     if (!result)
         fail(regex_constants::error_paren, offset());
     this->m_pdata->m_mark_count = 1 + std::size_t(m_mark_count);
+    this->resolve_call_indices([this](int id) {
+        const call_reference& ref = m_call_references[std::size_t(id)];
+        if (ref.name.empty() && ref.number < 0)
+            return -1;
+        const int index = ref.name.empty() ? ref.number : find_group_name(ref.name);
+        if (index < 0 || index > static_cast<int>(m_mark_count))
+            fail(regex_constants::error_backref, ref.position);
+        return index;
+    });
     this->finalize(p1, p2);
     this->m_pdata->m_group_names = m_names;
 }
@@ -415,6 +442,8 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
     }
     if (*m_position == charT('P') && m_position + 1 != m_end && m_position[1] == charT('='))
         return parse_python_extension();
+    if (parse_call())
+        return true;
     enter_group(open_position);
     parse_perl_group();
     --m_depth;
@@ -500,6 +529,15 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
             fail(error_badrepeat, offset());
         const charT opener = *m_position;
         const bool delimited = opener == charT('<') || opener == charT('\'');
+        if (opener == charT('R') && m_position + 1 != m_end
+            && (syntax_of(m_position[1]) == syntax_close_mark || m_position[1] == charT('&')
+                || syntax_of(m_position[1]) == syntax_digit)) {
+            parse_recursion_condition();
+            if (m_position == m_end)
+                fail(error_badrepeat, offset());
+            m_condition_point = expected_alt_point;
+            break;
+        }
         if (delimited || is_name_start(opener)) {
             // A condition on a named group: (?(<name>)...), (?('name')...) or (?(name)...).
             if (delimited)
@@ -1406,6 +1444,75 @@ bool basic_regex_parser<charT, traits>::parse_python_extension()
     const std::ptrdiff_t name_position = offset();
     append_named_backref(read_group_name(charT(')')), name_position);
     return true;
+}
+
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_call()
+{
+    using namespace regex_constants;
+    const charT c = *m_position;
+    const std::ptrdiff_t start = offset();
+    if (c == charT('R')) {
+        if (m_position + 1 == m_end || syntax_of(m_position[1]) != syntax_close_mark)
+            return false;
+        m_position += 2;
+        this->append_call(add_call_reference(start, 0));
+        return true;
+    }
+    if (c == charT('&') || (c == charT('P') && m_position + 1 != m_end && m_position[1] == charT('>'))) {
+        m_position += c == charT('&') ? 1 : 2;
+        const std::ptrdiff_t name_position = offset();
+        const string_type name = read_group_name(charT(')'));
+        this->append_call(add_call_reference(name_position, 0, name));
+        return true;
+    }
+    const bool relative = c == charT('+') || c == charT('-');
+    const charT* digits = m_position + (relative ? 1 : 0);
+    if (digits == m_end || syntax_of(*digits) != syntax_digit)
+        return false;
+    m_position = digits;
+    long long number = read_number(10);
+    if (number < 0 || (relative && number == 0))
+        fail(error_backref, start);
+    if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+        fail(error_badrepeat, offset());
+    ++m_position;
+    // -1 is the group opened last, +1 the next one to open.
+    if (c == charT('-'))
+        number = static_cast<long long>(m_mark_count) + 1 - number;
+    else if (c == charT('+'))
+        number += static_cast<long long>(m_mark_count);
+    if (number < (relative ? 1 : 0) || number > INT_MAX)
+        fail(error_backref, start);
+    this->append_call(add_call_reference(start, static_cast<int>(number)));
+    return true;
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_recursion_condition()
+{
+    using namespace regex_constants;
+    ++m_position; // the R
+    const std::ptrdiff_t start = offset();
+    int reference;
+    if (syntax_of(*m_position) == syntax_close_mark) {
+        reference = add_call_reference(start, -1);
+    } else if (*m_position == charT('&')) {
+        ++m_position;
+        const std::ptrdiff_t name_position = offset();
+        const string_type name = read_group_name(charT(')'));
+        reference = add_call_reference(name_position, 0, name);
+        --m_position; // left on the ")", as for the other forms
+    } else {
+        const int number = read_number(10);
+        if (number < 0)
+            fail(error_backref, start);
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+            fail(error_badrepeat, offset());
+        reference = add_call_reference(start, number);
+    }
+    this->append_brace(syntax_element_assert_recursion, reference);
+    ++m_position; // the ")"
 }
 
 template <class charT, class traits>

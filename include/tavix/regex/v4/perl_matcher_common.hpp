@@ -30,7 +30,8 @@ perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, 
       m_match_origin(first), re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f), state_count(0), max_state_count(0),
       icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
       next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
-      m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS)
+      m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS),
+      m_current_call(nullptr)
 {
     construct_init(e, f);
 }
@@ -190,6 +191,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     m_has_found_match = false;
     pstate = re.get_first_state();
     m_presult->set_first(position);
+    m_current_call = nullptr;
     const BidiIterator attempt_start = position;
     restart = position;
     icase = (re.flags() & regex_constants::icase) != 0;
@@ -419,6 +421,8 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_match()
 {
     using namespace regex_constants;
+    if (m_current_call != nullptr && m_current_call->group == 0)
+        return return_from_call(); // the end of a (?R), not of the match
     if ((m_match_flags & match_not_null) && position == (*m_presult)[0].first)
         return false;
     if ((m_match_flags & match_all) && position != last)
@@ -635,6 +639,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_backstep()
     }
     pstate = pstate->next.p;
     return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_assert_recursion()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    const bool result = m_current_call != nullptr && (index < 0 || m_current_call->group == index);
+    pstate = pstate->next.p;
+    return result;
 }
 
 template <class BidiIterator, class Allocator, class traits>
