@@ -60,6 +60,8 @@ const recursion_case recursion_cases[] = {
     {"(a|b(?1))", "bba", {0, 3, 0, 3}},
     {"^(a(?1)?)$", "aaa", {0, 3, 0, 3}},
     {"(a)(?1)++b", "aaab", {0, 4, 0, 1}},
+    {"(a(?1)?(a+))b", "aaaab", {0, 5, 0, 4, 3, 4}},      // a+ gives back for the caller's a+
+    {"(a(?1)?(aa?))b", "aaaab", {0, 5, 0, 4, 3, 4}},
     {"(?i)(a)(?1)", "aA", {0, 2, 0, 1}},
     {"(?|(a)|(b))(?1)", "ba", {0, 2, 0, 1}},            // the first group of a shared number
     // Recursion conditions

@@ -267,6 +267,7 @@ protected:
     bool m_has_backrefs;                // a backref state has been appended
     unsigned m_backrefs;                // bit n-1: group n (1 to 31) has closed
     bool m_has_calls;                   // a recurse state has been appended
+    std::vector<bool> m_called;         // by group number: some call runs the group
     std::uint64_t m_bad_repeats;        // repeat ids 0-63 entered in the current start-map walk
     m_type m_word_mask;
     m_type m_mask_space;
@@ -555,12 +556,14 @@ void basic_regex_creator<charT, traits>::link_call_targets()
             break;
         off += s->next.i;
     }
+    m_called.assign(starts.size(), false);
     for (std::ptrdiff_t off = 0;; ) {
         re_syntax_base* s = getaddress(off);
         if (s->type == syntax_element_recurse) {
             re_recurse* call = static_cast<re_recurse*>(s);
             assert(call->index >= 0 && std::size_t(call->index) < starts.size() && starts[std::size_t(call->index)] >= 0);
             call->alt.i = starts[std::size_t(call->index)] - off;
+            m_called[std::size_t(call->index)] = true;
         }
         if (s->next.i == 0)
             break;
@@ -1231,6 +1234,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             // holds for an independent sub-expression, whose body is walked into.
             const int index = static_cast<re_brace*>(state)->index;
             if (index == brace_independent || index == brace_positive_assert || index == brace_negative_assert) {
+                add_all();
+                if (pnull)
+                    *pnull |= mask;
+                break;
+            }
+            // The end of a group some call runs may return to any call site: what follows is
+            // not what follows in storage.
+            if (index > 0 && std::size_t(index) < m_called.size() && m_called[std::size_t(index)]) {
                 add_all();
                 if (pnull)
                     *pnull |= mask;
