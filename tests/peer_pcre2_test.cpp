@@ -26,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef TAVIX_HAVE_PCRE2
@@ -441,7 +444,8 @@ TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
 // - a name is given once except inside one branch reset: names are never repeated.
 class perl_extension_generator {
 public:
-    explicit perl_extension_generator(unsigned seed) : m_rng(seed) {}
+    // Without back-references, only calls refer to groups (see the comparison with Perl).
+    explicit perl_extension_generator(unsigned seed, bool backrefs = true) : m_rng(seed), m_backrefs(backrefs) {}
 
     std::string next()
     {
@@ -478,12 +482,12 @@ private:
     {
         const group& g = m_closed[static_cast<std::size_t>(pick(static_cast<int>(m_closed.size())))];
         if (g.name.empty()) {
-            static const char* const forms[] = {"\\g{%}", "(?%)", "\\%"};
-            std::string f = forms[pick(3)];
+            static const char* const forms[] = {"(?%)", "\\g{%}", "\\%"};
+            std::string f = forms[m_backrefs ? pick(3) : 0];
             return f.replace(f.find('%'), 1, std::to_string(g.number));
         }
-        static const char* const forms[] = {"\\k<%>", "\\k'%'", "\\k{%}", "\\g{%}", "(?P=%)", "(?&%)", "(?P>%)"};
-        std::string f = forms[pick(7)];
+        static const char* const forms[] = {"(?&%)", "(?P>%)", "\\k<%>", "\\k'%'", "\\k{%}", "\\g{%}", "(?P=%)"};
+        std::string f = forms[m_backrefs ? pick(7) : pick(2)];
         return f.replace(f.find('%'), 1, g.name);
     }
 
@@ -566,6 +570,7 @@ private:
     }
 
     std::mt19937 m_rng;
+    bool m_backrefs;
     int m_groups = 0;
     std::vector<std::string> m_names;
     std::vector<group> m_closed;
@@ -626,6 +631,93 @@ TEST(peer_pcre2_test, perl_extensions_agree)
     EXPECT_GT(compared, patterns * 300);
     EXPECT_LT(gave_up, compared / 100);
 #endif
+}
+
+// The same kind of patterns against Perl itself, run once over every case through a pipe.
+// Beside the differences listed above for PCRE2: a back-reference to a group that took part in
+// nothing fails in Perl, so the patterns hold calls but no back-references. A perl that cannot
+// be started skips the test (outside CI, which must have one).
+TEST(peer_perl_test, perl_extensions_agree_with_perl)
+{
+    const std::string script_path = testing::TempDir() + "tavix_peer_perl.pl";
+    const std::string input_path = testing::TempDir() + "tavix_peer_perl.txt";
+    {
+        std::FILE* script = std::fopen(script_path.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        std::fputs("while (defined(my $p = <STDIN>)) { chomp $p; my $t = <STDIN>; chomp $t;\n"
+                   "  my $r = eval { my $ok = $t =~ /$p/; my $o = '';\n"
+                   "    if ($ok) { for my $i (0 .. $#+) { $o .= defined $-[$i] ? \"$-[$i],$+[$i] \" : '-1,-1 ' } }\n"
+                   "    $o } ;\n"
+                   "  print defined $r ? \"$r\\n\" : \"?\\n\" }\n",
+                   script);
+        std::fclose(script);
+    }
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)
+        for (char c : {'a', 'b', 'c'})
+            subjects.push_back(subjects[i] + c);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int patterns = 60;
+#else
+    const int patterns = 300;
+#endif
+    perl_extension_generator gen(20261222u, false);
+    std::vector<std::pair<std::string, std::string>> cases;
+    {
+        std::FILE* input = std::fopen(input_path.c_str(), "w");
+        ASSERT_NE(input, nullptr);
+        for (int i = 0; i < patterns; ++i) {
+            const std::string pattern = gen.next();
+            for (const std::string& subject : subjects) {
+                cases.emplace_back(pattern, subject);
+                std::fprintf(input, "%s\n%s\n", pattern.c_str(), subject.c_str());
+            }
+        }
+        std::fclose(input);
+    }
+    const std::string command = "perl " + script_path + " < " + input_path + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> answers;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        answers.emplace_back(line, std::strcspn(line, "\n"));
+    const int status = pclose(pipe);
+    if (answers.empty() || status != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "perl is required under CI";
+        GTEST_SKIP() << "perl not available";
+    }
+    ASSERT_EQ(answers.size(), cases.size());
+    int compared = 0, gave_up = 0, failures = 0;
+    for (std::size_t i = 0; i < cases.size() && failures < 20; ++i) {
+        if (answers[i] == "?") {
+            ++gave_up; // perl stopped (a recursion limit)
+            continue;
+        }
+        spans got;
+        try {
+            got = search_here(tavix::regex(cases[i].first), cases[i].second);
+        } catch (const std::runtime_error&) {
+            ++gave_up;
+            continue;
+        }
+        std::string mine;
+        for (std::size_t k = 0; k < got.size(); k += 2)
+            mine += std::to_string(got[k]) + "," + std::to_string(got[k + 1]) + " ";
+        ++compared;
+        if (mine != answers[i]) {
+            ADD_FAILURE() << "«" << cases[i].first << "» on «" << cases[i].second << "»: here " << mine << ", perl "
+                          << answers[i];
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, patterns * 100);
+    EXPECT_LT(gave_up, compared / 100 + 1);
+    std::remove(script_path.c_str());
+    std::remove(input_path.c_str());
 }
 
 } // namespace
