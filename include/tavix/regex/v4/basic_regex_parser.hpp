@@ -144,6 +144,12 @@ private:
     }
     // Opens the number of a named group and records its name; 0 (no capture) under nosubs.
     TAVIX_REGEX_PARSER_LEAF int open_named_group(const string_type& name, std::ptrdiff_t name_position);
+    // Reads the name of a group being opened, up to terminator, and opens its number. Out of
+    // line, as the next one is, so that the name takes no room in the recursive frames.
+    TAVIX_REGEX_PARSER_LEAF int parse_named_group(charT terminator);
+    // The condition of (?(<name>)...), (?('name')...) or (?(name)...), from the opener on, up to
+    // and including its ")".
+    TAVIX_REGEX_PARSER_LEAF void parse_named_condition();
     TAVIX_REGEX_PARSER_LEAF void append_named_backref(const string_type& name, std::ptrdiff_t name_position);
     TAVIX_REGEX_PARSER_LEAF bool parse_named_ref();
     // (?P=name): a back-reference written as a group.
@@ -151,6 +157,10 @@ private:
     // Calls: (?R), (?n), (?+n), (?-n), (?&name), (?P>name), from the character after "(?";
     // false, having read nothing, for every other group.
     TAVIX_REGEX_PARSER_LEAF bool parse_call();
+    // The alternatives of a branch reset, up to its ")"; out of line, so that what it saves
+    // takes room in the recursive frames only for branch resets.
+    void parse_branch_reset_body();
+    static constexpr unsigned no_branch_reset = ~0u;
     // The condition of (?(R)...), (?(Rn)...) or (?(R&name)...), from the R on.
     TAVIX_REGEX_PARSER_LEAF void parse_recursion_condition();
     // A group a call or recursion condition names, resolved once the whole pattern is read,
@@ -195,9 +205,10 @@ private:
     unsigned m_branch_reset_scope;  // serial of the outermost open branch reset, 0 outside one
     unsigned m_branch_reset_serial; // branch resets opened so far
     unsigned m_lookaround_depth;    // look-aheads and look-behinds open now: no \K in them
-    // Whether the innermost open group is a branch reset, whose every alternative numbers its
-    // groups from m_reset_first_mark; m_reset_last_mark is the highest number one has reached.
-    bool m_in_branch_reset;
+    // The nesting level (m_depth) of the innermost open branch reset, whose every alternative
+    // numbers its groups from m_reset_first_mark; m_reset_last_mark is the highest number one
+    // has reached. An alternative at that level belongs to the reset; no_branch_reset outside.
+    unsigned m_reset_depth;
     unsigned m_reset_first_mark;
     unsigned m_reset_last_mark;
     std::vector<call_reference> m_call_references; // by the index the states hold meanwhile
@@ -208,7 +219,7 @@ basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>*
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
       m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1), m_branch_reset_scope(0),
-      m_branch_reset_serial(0), m_lookaround_depth(0), m_in_branch_reset(false), m_reset_first_mark(0),
+      m_branch_reset_serial(0), m_lookaround_depth(0), m_reset_depth(no_branch_reset), m_reset_first_mark(0),
       m_reset_last_mark(0)
 {
 }
@@ -404,12 +415,9 @@ bool basic_regex_parser<charT, traits>::parse_open_paren()
     m_has_case_change = false;
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
-    const bool old_in_branch_reset = m_in_branch_reset;
-    m_in_branch_reset = false;
 
     parse_all();
     --m_depth;
-    m_in_branch_reset = old_in_branch_reset;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
     // The case an inline option changed inside the group ends with it.
@@ -476,9 +484,7 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
         if (!quoted_name && (++m_position == m_end || syntax_of(*m_position) != escape_type_left_word))
             fail(error_badrepeat, offset());
         ++m_position;
-        const std::ptrdiff_t name_position = offset();
-        const string_type name = read_group_name(quoted_name ? charT('\'') : charT('>'));
-        markid = open_named_group(name, name_position);
+        markid = parse_named_group(quoted_name ? charT('\'') : charT('>'));
         this->set_brace_index(last_paren_start, markid);
         // The group's body follows the switch, which is skipped for it.
     } else switch (syntax_of(*m_position)) {
@@ -503,9 +509,7 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
             fail(error_badrepeat, offset());
         const syntax_type t = syntax_of(*m_position);
         if (!is_assert_kind(t) && is_name_start(*m_position)) {
-            const std::ptrdiff_t name_position = offset();
-            const string_type name = read_group_name(charT('>'));
-            markid = open_named_group(name, name_position);
+            markid = parse_named_group(charT('>'));
             break;
         }
         if (!is_assert_kind(t))
@@ -539,21 +543,7 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
             break;
         }
         if (delimited || is_name_start(opener)) {
-            // A condition on a named group: (?(<name>)...), (?('name')...) or (?(name)...).
-            if (delimited)
-                ++m_position;
-            const std::ptrdiff_t name_position = offset();
-            const string_type name
-                = read_group_name(delimited ? (opener == charT('<') ? charT('>') : opener) : charT(')'));
-            if (delimited) {
-                if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
-                    fail(error_badrepeat, offset());
-                ++m_position;
-            }
-            const int index = find_group_name(name);
-            if (index < 0)
-                fail(error_backref, name_position);
-            this->append_brace(syntax_element_assert_backref, index);
+            parse_named_condition();
             if (m_position == m_end)
                 fail(error_badrepeat, offset());
             m_condition_point = expected_alt_point;
@@ -611,22 +601,10 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
 
     const bool lookaround = markid == brace_positive_assert || markid == brace_negative_assert;
     m_lookaround_depth += lookaround;
-    const bool old_in_branch_reset = m_in_branch_reset;
-    const unsigned old_first_mark = m_reset_first_mark, old_last_mark = m_reset_last_mark;
-    const unsigned old_reset_scope = m_branch_reset_scope;
-    m_in_branch_reset = branch_reset;
-    if (branch_reset) {
-        m_reset_first_mark = m_reset_last_mark = m_mark_count;
-        if (m_branch_reset_scope == 0)
-            m_branch_reset_scope = ++m_branch_reset_serial;
-    }
-    parse_all();
     if (branch_reset)
-        m_mark_count = std::max(m_mark_count, m_reset_last_mark); // numbering goes on past them all
-    m_in_branch_reset = old_in_branch_reset;
-    m_reset_first_mark = old_first_mark;
-    m_reset_last_mark = old_last_mark;
-    m_branch_reset_scope = old_reset_scope;
+        parse_branch_reset_body();
+    else
+        parse_all();
     m_lookaround_depth -= lookaround;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
@@ -712,7 +690,7 @@ bool basic_regex_parser<charT, traits>::parse_alt()
         fail(error_empty, offset());
     }
     ++m_position;
-    if (m_in_branch_reset) {
+    if (m_reset_depth == m_depth) {
         m_reset_last_mark = std::max(m_reset_last_mark, m_mark_count);
         m_mark_count = m_reset_first_mark;
     }
@@ -1404,6 +1382,35 @@ int basic_regex_parser<charT, traits>::open_named_group(const string_type& name,
 }
 
 template <class charT, class traits>
+int basic_regex_parser<charT, traits>::parse_named_group(charT terminator)
+{
+    const std::ptrdiff_t name_position = offset();
+    const string_type name = read_group_name(terminator);
+    return open_named_group(name, name_position);
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_named_condition()
+{
+    using namespace regex_constants;
+    const charT opener = *m_position;
+    const bool delimited = opener == charT('<') || opener == charT('\'');
+    if (delimited)
+        ++m_position;
+    const std::ptrdiff_t name_position = offset();
+    const string_type name = read_group_name(delimited ? (opener == charT('<') ? charT('>') : opener) : charT(')'));
+    if (delimited) {
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+            fail(error_badrepeat, offset());
+        ++m_position;
+    }
+    const int index = find_group_name(name);
+    if (index < 0)
+        fail(error_backref, name_position);
+    this->append_brace(syntax_element_assert_backref, index);
+}
+
+template <class charT, class traits>
 void basic_regex_parser<charT, traits>::append_named_backref(const string_type& name, std::ptrdiff_t name_position)
 {
     // As with a number, the group must have closed before it can be referred back to.
@@ -1444,6 +1451,23 @@ bool basic_regex_parser<charT, traits>::parse_python_extension()
     const std::ptrdiff_t name_position = offset();
     append_named_backref(read_group_name(charT(')')), name_position);
     return true;
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_branch_reset_body()
+{
+    const unsigned old_depth = m_reset_depth, old_first = m_reset_first_mark, old_last = m_reset_last_mark;
+    const unsigned old_scope = m_branch_reset_scope;
+    m_reset_depth = m_depth;
+    m_reset_first_mark = m_reset_last_mark = m_mark_count;
+    if (m_branch_reset_scope == 0)
+        m_branch_reset_scope = ++m_branch_reset_serial;
+    parse_all();
+    m_mark_count = std::max(m_mark_count, m_reset_last_mark); // numbering goes on past them all
+    m_reset_depth = old_depth;
+    m_reset_first_mark = old_first;
+    m_reset_last_mark = old_last;
+    m_branch_reset_scope = old_scope;
 }
 
 template <class charT, class traits>
