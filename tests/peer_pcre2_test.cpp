@@ -450,7 +450,6 @@ public:
     std::string next()
     {
         m_groups = 0;
-        m_names.clear();
         m_closed.clear();
         m_open.clear();
         return sequence(0, 1 + pick(3), true);
@@ -572,7 +571,6 @@ private:
     std::mt19937 m_rng;
     bool m_backrefs;
     int m_groups = 0;
-    std::vector<std::string> m_names;
     std::vector<group> m_closed;
     std::vector<group> m_open;
 };
