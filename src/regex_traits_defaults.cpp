@@ -26,8 +26,8 @@ const char* const default_syntax_strings[syntax_max] = {
     /* 25 */ "z'", "\n", ",", "a", "f",
     /* 30 */ "n", "r", "t", "v", "x",
     /* 35 */ "c", ":", "=", "e", "h",
-    /* 40 */ "H", "R", "o", "g", "",
-    /* 45 */ "", "", "E", "Q", "X",
+    /* 40 */ "H", "R", "o", "g", "k",
+    /* 45 */ "K", "", "E", "Q", "X",
     /* 50 */ "C", "Z", "G", "!", "p",
     /* 55 */ "P", "N",
 };
@@ -91,6 +91,7 @@ constexpr role_tables make_role_tables()
     t.escape[static_cast<int>('E')] = escape_type_E;
     t.escape[static_cast<int>('G')] = escape_type_G;
     t.escape[static_cast<int>('H')] = escape_type_not_horizontal_space;
+    t.escape[static_cast<int>('K')] = escape_type_keep;
     t.escape[static_cast<int>('N')] = escape_type_named_char;
     t.escape[static_cast<int>('P')] = escape_type_not_property;
     t.escape[static_cast<int>('Q')] = escape_type_Q;
@@ -105,6 +106,7 @@ constexpr role_tables make_role_tables()
     t.escape[static_cast<int>('f')] = escape_type_control_f;
     t.escape[static_cast<int>('g')] = escape_type_numbered_ref;
     t.escape[static_cast<int>('h')] = escape_type_horizontal_space;
+    t.escape[static_cast<int>('k')] = escape_type_named_ref;
     t.escape[static_cast<int>('n')] = escape_type_control_n;
     t.escape[static_cast<int>('o')] = escape_type_octal;
     t.escape[static_cast<int>('p')] = escape_type_property;

@@ -68,12 +68,12 @@ const error_case error_cases[] = {
     // Malformed (? constructs.
     {"(?", perl, error_badrepeat, 2},
     {"(?z)", perl, error_badrepeat, 2},
-    {"(?<x)", perl, error_badrepeat, 3},
+    {"(?<x)", perl, error_bad_pattern, 4},          // a group name must end with ">"
     {"(?<", perl, error_badrepeat, 3},
     {"(?(", perl, error_badrepeat, 3},
     {"(?(1", perl, error_badrepeat, 4},
     {"(?(1)", perl, error_badrepeat, 5},
-    {"(?(x)a)", perl, error_badrepeat, 3},
+    {"(?(x)a)", perl, error_backref, 3},            // a condition on a name no group has
     {"(?(?x)a)", perl, error_badrepeat, 4},
     {"(?(?<x)a)", perl, error_badrepeat, 5},
     // The condition of a conditional is not repeatable.

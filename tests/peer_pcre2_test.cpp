@@ -27,9 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef TAVIX_HAVE_PCRE2
@@ -430,6 +434,295 @@ TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
     EXPECT_EQ(failures, 0);
     EXPECT_GT(compared, 0);
 #endif
+}
+
+// Named groups and references, \K, branch resets, calls and recursion: generated patterns,
+// each searched in every subject over {a, b, c} up to five characters. Differences kept on
+// purpose, steered around in the generator:
+// - \K inside a look-around is refused here: \K stands only outside assertions.
+// - a called group runs with the caller's inline options here, with its own (lexically) in
+//   PCRE2: patterns with calls hold no inline options.
+// - recursion that consumes nothing ends here in "Regular expression too big", where PCRE2
+//   reports a recursion loop: a group calls itself only after its first literal, and a call
+//   to another group names one already closed (no mutual recursion). Either side stopping by a
+//   bound skips the case.
+// - a repeat stops after an iteration that matched nothing (see above): calls, references and
+//   \K are never repeated.
+// - a name is given once except inside one branch reset: names are never repeated.
+class perl_extension_generator {
+public:
+    // Without back-references, only calls refer to groups (see the comparison with Perl).
+    explicit perl_extension_generator(unsigned seed, bool backrefs = true) : m_rng(seed), m_backrefs(backrefs) {}
+
+    std::string next()
+    {
+        m_groups = 0;
+        m_closed.clear();
+        m_open.clear();
+        return sequence(0, 1 + pick(3), true);
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    struct group {
+        int number;
+        std::string name; // empty for a numbered group
+    };
+
+    std::string literal()
+    {
+        static const char* const l[] = {"a", "b", "c", "[ab]", ".", "a+", "b?", "[bc]*"};
+        return l[pick(8)];
+    }
+
+    // One that always consumes, so that a call after it cannot recurse without consuming.
+    std::string solid_literal()
+    {
+        static const char* const l[] = {"a", "b", "c", "[ab]", ".", "a+"};
+        return l[pick(6)];
+    }
+
+    // A reference to any closed group, or a call of one: neither is ever repeated.
+    std::string reference()
+    {
+        const group& g = m_closed[static_cast<std::size_t>(pick(static_cast<int>(m_closed.size())))];
+        if (g.name.empty()) {
+            static const char* const forms[] = {"(?%)", "\\g{%}", "\\%"};
+            std::string f = forms[m_backrefs ? pick(3) : 0];
+            return f.replace(f.find('%'), 1, std::to_string(g.number));
+        }
+        static const char* const forms[] = {"(?&%)", "(?P>%)", "\\k<%>", "\\k'%'", "\\k{%}", "\\g{%}", "(?P=%)"};
+        std::string f = forms[m_backrefs ? pick(7) : pick(2)];
+        return f.replace(f.find('%'), 1, g.name);
+    }
+
+    std::string open_group(group& g)
+    {
+        g.number = ++m_groups;
+        if (pick(2)) {
+            g.name = "n" + std::to_string(g.number);
+            static const char* const forms[] = {"(?<%>", "(?'%'", "(?P<%>"};
+            std::string f = forms[pick(3)];
+            return f.replace(f.find('%'), 1, g.name);
+        }
+        return "(";
+    }
+
+    std::string atom(int depth, bool top)
+    {
+        const int k = depth >= 2 ? pick(6) : pick(14);
+        switch (k) {
+        case 6: case 7: { // a group, which may call itself after its first literal
+            group g;
+            std::string s = open_group(g) + solid_literal();
+            m_open.push_back(g);
+            if (pick(3) == 0)
+                s += "(?:" + std::string(g.name.empty() ? "(?" + std::to_string(g.number) + ")"
+                                                        : "(?&" + g.name + ")") + ")?";
+            if (pick(4) == 0)
+                s += g.name.empty() || pick(2) ? "(?(R)b|c)" : "(?(R&" + g.name + ")b|c)";
+            s += sequence(depth + 1, pick(2), false) + ")";
+            m_open.pop_back();
+            m_closed.push_back(g);
+            return s;
+        }
+        case 8: { // a branch reset
+            const int first = m_groups;
+            int last = first;
+            std::string s = "(?|";
+            for (int branch = 0, n = 2 + pick(2); branch < n; ++branch) {
+                m_groups = first;
+                if (branch)
+                    s += "|";
+                const int groups = pick(3);
+                for (int i = 0; i < groups; ++i)
+                    s += "(" + literal() + ")";
+                s += literal();
+                last = std::max(last, m_groups);
+            }
+            m_groups = last;
+            for (int i = first + 1; i <= last; ++i)
+                m_closed.push_back(group{i, std::string()});
+            return s + ")";
+        }
+        case 9: case 10:
+            if (!m_closed.empty())
+                return reference();
+            return literal();
+        case 11:
+            return top && m_open.empty() ? "\\K" : literal();
+        case 12:
+            if (!m_closed.empty()) {
+                const group& g = m_closed[static_cast<std::size_t>(pick(static_cast<int>(m_closed.size())))];
+                const std::string condition = g.name.empty() ? std::to_string(g.number)
+                                                             : (pick(2) ? "<" + g.name + ">" : g.name);
+                return "(?(" + condition + ")" + literal() + "|" + literal() + ")";
+            }
+            return literal();
+        case 13:
+            return "(?:" + sequence(depth + 1, 1 + pick(2), false) + ")" + (pick(2) ? "+" : "*");
+        default:
+            return literal();
+        }
+    }
+
+    std::string sequence(int depth, int n, bool top)
+    {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += atom(depth, top);
+        return s;
+    }
+
+    std::mt19937 m_rng;
+    bool m_backrefs;
+    int m_groups = 0;
+    std::vector<group> m_closed;
+    std::vector<group> m_open;
+};
+
+TEST(peer_pcre2_test, perl_extensions_agree)
+{
+#ifndef TAVIX_HAVE_PCRE2
+    GTEST_SKIP() << "PCRE2 not available";
+#else
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int patterns = 150;
+#else
+    const int patterns = 600;
+#endif
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 5; ++i)
+        for (char c : {'a', 'b', 'c'})
+            subjects.push_back(subjects[i] + c);
+    perl_extension_generator gen(20261221u);
+    int compared = 0, gave_up = 0, failures = 0;
+    for (int i = 0; i < patterns && failures < 20; ++i) {
+        const std::string pattern = gen.next();
+        tavix::regex e;
+        try {
+            e.assign(pattern);
+        } catch (const tavix::regex_error& ex) {
+            ADD_FAILURE() << "rejected «" << pattern << "»: " << ex.what() << " at " << ex.position();
+            ++failures;
+            continue;
+        }
+        const pcre2_peer peer(pattern);
+        if (!peer.compiled()) {
+            ADD_FAILURE() << "PCRE2 rejected «" << pattern << "»";
+            ++failures;
+            continue;
+        }
+        for (const std::string& subject : subjects) {
+            spans want, got;
+            if (!peer.search(subject, e.mark_count(), want)) {
+                ++gave_up;
+                continue;
+            }
+            try {
+                got = search_here(e, subject);
+            } catch (const std::runtime_error&) {
+                ++gave_up;
+                continue;
+            }
+            ++compared;
+            if (got != want && ++failures <= 20)
+                ADD_FAILURE() << "«" << pattern << "» on «" << subject << "»: here " << show(got) << ", PCRE2 "
+                              << show(want);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, patterns * 300);
+    EXPECT_LT(gave_up, compared / 100);
+#endif
+}
+
+// The same kind of patterns against Perl itself, run once over every case through a pipe.
+// Beside the differences listed above for PCRE2: a back-reference to a group that took part in
+// nothing fails in Perl, so the patterns hold calls but no back-references. A perl that cannot
+// be started skips the test (outside CI, which must have one).
+TEST(peer_perl_test, perl_extensions_agree_with_perl)
+{
+    const std::string script_path = testing::TempDir() + "tavix_peer_perl.pl";
+    const std::string input_path = testing::TempDir() + "tavix_peer_perl.txt";
+    {
+        std::FILE* script = std::fopen(script_path.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        std::fputs("while (defined(my $p = <STDIN>)) { chomp $p; my $t = <STDIN>; chomp $t;\n"
+                   "  my $r = eval { my $ok = $t =~ /$p/; my $o = '';\n"
+                   "    if ($ok) { for my $i (0 .. $#+) { $o .= defined $-[$i] ? \"$-[$i],$+[$i] \" : '-1,-1 ' } }\n"
+                   "    $o } ;\n"
+                   "  print defined $r ? \"$r\\n\" : \"?\\n\" }\n",
+                   script);
+        std::fclose(script);
+    }
+    std::vector<std::string> subjects{""};
+    for (std::size_t i = 0; i < subjects.size() && subjects[i].size() < 4; ++i)
+        for (char c : {'a', 'b', 'c'})
+            subjects.push_back(subjects[i] + c);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int patterns = 60;
+#else
+    const int patterns = 300;
+#endif
+    perl_extension_generator gen(20261222u, false);
+    std::vector<std::pair<std::string, std::string>> cases;
+    {
+        std::FILE* input = std::fopen(input_path.c_str(), "w");
+        ASSERT_NE(input, nullptr);
+        for (int i = 0; i < patterns; ++i) {
+            const std::string pattern = gen.next();
+            for (const std::string& subject : subjects) {
+                cases.emplace_back(pattern, subject);
+                std::fprintf(input, "%s\n%s\n", pattern.c_str(), subject.c_str());
+            }
+        }
+        std::fclose(input);
+    }
+    const std::string command = "perl " + script_path + " < " + input_path + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> answers;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        answers.emplace_back(line, std::strcspn(line, "\n"));
+    const int status = pclose(pipe);
+    if (answers.empty() || status != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "perl is required under CI";
+        GTEST_SKIP() << "perl not available";
+    }
+    ASSERT_EQ(answers.size(), cases.size());
+    int compared = 0, gave_up = 0, failures = 0;
+    for (std::size_t i = 0; i < cases.size() && failures < 20; ++i) {
+        if (answers[i] == "?") {
+            ++gave_up; // perl stopped (a recursion limit)
+            continue;
+        }
+        spans got;
+        try {
+            got = search_here(tavix::regex(cases[i].first), cases[i].second);
+        } catch (const std::runtime_error&) {
+            ++gave_up;
+            continue;
+        }
+        std::string mine;
+        for (std::size_t k = 0; k < got.size(); k += 2)
+            mine += std::to_string(got[k]) + "," + std::to_string(got[k + 1]) + " ";
+        ++compared;
+        if (mine != answers[i]) {
+            ADD_FAILURE() << "«" << cases[i].first << "» on «" << cases[i].second << "»: here " << mine << ", perl "
+                          << answers[i];
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, patterns * 100);
+    EXPECT_LT(gave_up, compared / 100 + 1);
+    std::remove(script_path.c_str());
+    std::remove(input_path.c_str());
 }
 
 } // namespace

@@ -217,6 +217,9 @@ const kind_case kind_cases[] = {
     {"(?<=a)b", false, syntax_element_backstep},
     {"(a)(?(1)b)", false, syntax_element_assert_backref},
     {"a(?i)b", false, syntax_element_toggle_case},
+    {"a\\Kb", false, syntax_element_keep},
+    {"(a)(?1)", false, syntax_element_recurse},
+    {"(a(?(R)b|c))", false, syntax_element_assert_recursion},
     // more shapes for the structural checks
     {"(?=a(?!b))(?<=a|b)(?>c|d)e", false, syntax_element_startmark},
     {"(?(?<=a)b|c)(?(?=d)e)", false, syntax_element_startmark},

@@ -25,7 +25,7 @@ TEST(regex_traits_defaults_test, default_syntax_strings)
         {syntax_char, ""},        {syntax_open_mark, "("},  {syntax_or, "|"},
         {syntax_escape, "\\"},    {syntax_digit, "0123456789"}, {escape_type_class, ""},
         {escape_type_start_buffer, "A`"}, {escape_type_end_buffer, "z'"}, {syntax_newline, "\n"},
-        {escape_type_e, "e"},     {escape_type_horizontal_space, "h"}, {escape_type_numbered_ref, "g"}, {44, ""}, {46, ""},
+        {escape_type_e, "e"},     {escape_type_horizontal_space, "h"}, {escape_type_numbered_ref, "g"}, {escape_type_named_ref, "k"}, {escape_type_keep, "K"}, {46, ""},
         {escape_type_E, "E"},     {syntax_not, "!"},        {escape_type_named_char, "N"},
         {syntax_max, ""},         {255, ""},
     };

@@ -6,6 +6,7 @@
 #ifndef TAVIX_REGEX_V4_BASIC_REGEX_HPP
 #define TAVIX_REGEX_V4_BASIC_REGEX_HPP
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/pattern_except.hpp>
@@ -178,6 +180,26 @@ public:
     size_type mark_count() const { return m_pimpl.get() ? m_pimpl->mark_count() : 0; }
     int status() const { return m_pimpl.get() ? m_pimpl->status() : regex_constants::error_empty; }
     int error_code() const { return status(); }
+    // The names of the named groups in pattern order, each once; empty when there are none.
+    std::vector<string_type> group_names() const
+    {
+        std::vector<string_type> names;
+        if (empty() || !m_pimpl->m_group_names)
+            return names;
+        for (const auto& entry : m_pimpl->m_group_names->entries()) {
+            if (std::find(names.begin(), names.end(), entry.name) == names.end())
+                names.push_back(entry.name);
+        }
+        return names;
+    }
+    // The capture number of the group called name (the first, for a name a branch reset
+    // shares), -1 when there is none.
+    int group_number(const string_type& name) const
+    {
+        if (empty() || !m_pimpl->m_group_names)
+            return -1;
+        return m_pimpl->m_group_names->first_index(name.data(), name.data() + name.size());
+    }
 
     int compare(const basic_regex& that) const
     {

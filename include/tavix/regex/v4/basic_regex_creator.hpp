@@ -206,6 +206,27 @@ protected:
     // appends its endmark. Everything from offset on moves by the two states' size. Returns the
     // endmark's offset.
     TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t wrap_independent(std::ptrdiff_t offset);
+    // Appends a call of a group whose index is a number of the parser's until
+    // resolve_call_indices replaces it by the group's.
+    TAVIX_REGEX_PARSER_LEAF void append_call(int index);
+    // Replaces the index of every call and recursion condition i by resolve(i), in storage
+    // order; resolve may throw.
+    template <class F>
+    void resolve_call_indices(F resolve)
+    {
+        if (m_last_state == nullptr)
+            return;
+        for (std::ptrdiff_t off = 0;; ) {
+            re_syntax_base* s = getaddress(off);
+            if (s->type == syntax_element_recurse)
+                static_cast<re_recurse*>(s)->index = resolve(static_cast<re_recurse*>(s)->index);
+            else if (s->type == syntax_element_assert_recursion)
+                static_cast<re_brace*>(s)->index = resolve(static_cast<re_brace*>(s)->index);
+            if (s->next.i == 0)
+                break;
+            off += s->next.i;
+        }
+    }
     // Appends a line break, (?>\r\n|[separators]) over this character type's line separators:
     // CR LF is one unit that never gives back its LF. Returns the offset of its startmark.
     TAVIX_REGEX_PARSER_LEAF std::ptrdiff_t append_line_break();
@@ -219,6 +240,7 @@ protected:
     void discard_program()
     {
         m_pdata->m_data.clear();
+        m_pdata->m_group_names.reset();
         m_last_state = nullptr;
     }
 
@@ -246,6 +268,8 @@ protected:
     unsigned m_repeater_id;             // next repeat id handed out by fixup_pointers
     bool m_has_backrefs;                // a backref state has been appended
     unsigned m_backrefs;                // bit n-1: group n (1 to 31) has closed
+    bool m_has_calls;                   // a recurse state has been appended
+    std::vector<bool> m_called;         // by group number: some call runs the group
     std::uint64_t m_bad_repeats;        // repeat ids 0-63 entered in the current start-map walk
     m_type m_word_mask;
     m_type m_mask_space;
@@ -262,6 +286,7 @@ private:
     m_type effective_classes(const char_set_type& char_set) const;
 
     void fixup_pointers(re_syntax_base* state);
+    void link_call_targets();
     void create_startmaps(re_syntax_base* state);
     void create_startmap(re_syntax_base* state, unsigned char* l_map, unsigned int* pnull, unsigned char mask);
     // The walk itself; filter holds the word conditions the path has passed (filter_word,
@@ -350,10 +375,11 @@ private:
 template <class charT, class traits>
 basic_regex_creator<charT, traits>::basic_regex_creator(regex_data<charT, traits>* data)
     : m_pdata(data), m_traits(*(data->m_ptraits)), m_last_state(nullptr), m_icase(false), m_repeater_id(0),
-      m_has_backrefs(false), m_backrefs(0), m_bad_repeats(0), m_walk_depth(0), m_walk_steps(0), m_total_steps(0),
+      m_has_backrefs(false), m_backrefs(0), m_has_calls(false), m_bad_repeats(0), m_walk_depth(0), m_walk_steps(0), m_total_steps(0),
       m_total_limit(0), m_word_table_ready(false), m_word_table(), m_plain_identity(-1)
 {
     m_pdata->m_data.clear();
+    m_pdata->m_group_names.reset();
     m_pdata->m_status = regex_constants::error_ok;
     static const charT w = 'w';
     static const charT s = 's';
@@ -526,6 +552,48 @@ std::ptrdiff_t basic_regex_creator<charT, traits>::wrap_independent(std::ptrdiff
     open->index = brace_independent;
     link_jump_to_end(offset + std::ptrdiff_t(sizeof(re_brace)));
     return close_group(brace_independent);
+}
+
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::append_call(int index)
+{
+    m_has_calls = true;
+    static_cast<re_recurse*>(append_state(syntax_element_recurse, sizeof(re_recurse)))->index = index;
+}
+
+// Points every call at the first startmark of its group, or at the first state for group 0,
+// while links are still offsets.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::link_call_targets()
+{
+    if (!m_has_calls)
+        return;
+    std::vector<std::ptrdiff_t> starts(m_pdata->m_mark_count, -1);
+    starts[0] = 0;
+    for (std::ptrdiff_t off = 0;; ) {
+        const re_syntax_base* s = getaddress(off);
+        if (s->type == syntax_element_startmark) {
+            const int index = static_cast<const re_brace*>(s)->index;
+            if (index > 0 && std::size_t(index) < starts.size() && starts[std::size_t(index)] < 0)
+                starts[std::size_t(index)] = off;
+        }
+        if (s->next.i == 0)
+            break;
+        off += s->next.i;
+    }
+    m_called.assign(starts.size(), false);
+    for (std::ptrdiff_t off = 0;; ) {
+        re_syntax_base* s = getaddress(off);
+        if (s->type == syntax_element_recurse) {
+            re_recurse* call = static_cast<re_recurse*>(s);
+            assert(call->index >= 0 && std::size_t(call->index) < starts.size() && starts[std::size_t(call->index)] >= 0);
+            call->alt.i = starts[std::size_t(call->index)] - off;
+            m_called[std::size_t(call->index)] = true;
+        }
+        if (s->next.i == 0)
+            break;
+        off += s->next.i;
+    }
 }
 
 template <class charT, class traits>
@@ -779,6 +847,7 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     m_pdata->m_expression = ps;
     m_pdata->m_status = 0;
     m_pdata->m_first_state = static_cast<re_syntax_base*>(m_pdata->m_data.data());
+    link_call_targets();
     fixup_pointers(m_pdata->m_first_state);
     create_startmaps(m_pdata->m_first_state);
     std::memset(m_pdata->m_startmap, 0, sizeof(m_pdata->m_startmap));
@@ -1420,6 +1489,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             }
             break;
         case syntax_element_backref:
+        case syntax_element_recurse: // what the called group begins with, or nothing
             if (pnull)
                 *pnull |= mask;
             add_all();
@@ -1547,6 +1617,14 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
                     *pnull |= mask;
                 break;
             }
+            // The end of a group some call runs may return to any call site: what follows is
+            // not what follows in storage.
+            if (index > 0 && std::size_t(index) < m_called.size() && m_called[std::size_t(index)]) {
+                add_all();
+                if (pnull)
+                    *pnull |= mask;
+                break;
+            }
             state = state->next.p;
             stop = false;
             break;
@@ -1569,6 +1647,8 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_restart_continue:
         case syntax_element_backstep:
         case syntax_element_assert_backref:
+        case syntax_element_keep:
+        case syntax_element_assert_recursion:
             // Zero width, and what they test is no character a match begins with.
             state = state->next.p;
             stop = false;
@@ -1705,7 +1785,9 @@ void basic_regex_creator<charT, traits>::probe_leading_repeat(re_syntax_base* st
         }
         if (state->type == syntax_element_endmark || is_position_assertion(state->type))
             continue;
-        if (is_specialised_repeat(state->type) && !m_has_backrefs)
+        // A call may run the repeat again later in an attempt, where it must not move the
+        // restart point.
+        if (is_specialised_repeat(state->type) && !m_has_backrefs && !m_has_calls)
             static_cast<re_repeat*>(state)->leading = true;
         return;
     }

@@ -12,6 +12,7 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <tavix/regex/v4/basic_regex_creator.hpp>
 #include <tavix/regex/v4/control_escape.hpp>
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator
 #include <tavix/regex/v4/states.hpp>
@@ -134,6 +136,51 @@ private:
     TAVIX_REGEX_PARSER_LEAF charT read_braced_code(int radix);
     TAVIX_REGEX_PARSER_LEAF bool parse_numbered_ref();
 
+    // Group names: a letter or underscore (any word character but a digit), then word
+    // characters.
+    bool is_name_start(charT c) const { return is_name_char(c) && syntax_of(c) != regex_constants::syntax_digit; }
+    bool is_name_char(charT c) const { return this->m_traits.isctype(c, this->m_word_mask); }
+    // Reads a name at the current position up to terminator and steps past the terminator.
+    TAVIX_REGEX_PARSER_LEAF string_type read_group_name(charT terminator);
+    // The capture number of a named group opened so far, -1 for none.
+    int find_group_name(const string_type& name) const
+    {
+        return m_names ? m_names->first_index(name.data(), name.data() + name.size()) : -1;
+    }
+    // Opens the number of a named group and records its name; 0 (no capture) under nosubs.
+    TAVIX_REGEX_PARSER_LEAF int open_named_group(const string_type& name, std::ptrdiff_t name_position);
+    // Reads the name of a group being opened, up to terminator, and opens its number. Out of
+    // line, as the next one is, so that the name takes no room in the recursive frames.
+    TAVIX_REGEX_PARSER_LEAF int parse_named_group(charT terminator);
+    // The condition of (?(<name>)...), (?('name')...) or (?(name)...), from the opener on, up to
+    // and including its ")".
+    TAVIX_REGEX_PARSER_LEAF void parse_named_condition();
+    TAVIX_REGEX_PARSER_LEAF void append_named_backref(const string_type& name, std::ptrdiff_t name_position);
+    TAVIX_REGEX_PARSER_LEAF bool parse_named_ref();
+    // (?P=name): a back-reference written as a group.
+    TAVIX_REGEX_PARSER_LEAF bool parse_python_extension();
+    // Calls: (?R), (?n), (?+n), (?-n), (?&name), (?P>name), from the character after "(?";
+    // false, having read nothing, for every other group.
+    TAVIX_REGEX_PARSER_LEAF bool parse_call();
+    // The alternatives of a branch reset, up to its ")"; out of line, so that what it saves
+    // takes room in the recursive frames only for branch resets.
+    void parse_branch_reset_body();
+    static constexpr unsigned no_branch_reset = ~0u;
+    // The condition of (?(R)...), (?(Rn)...) or (?(R&name)...), from the R on.
+    TAVIX_REGEX_PARSER_LEAF void parse_recursion_condition();
+    // A group a call or recursion condition names, resolved once the whole pattern is read,
+    // since a call may come before its group.
+    struct call_reference {
+        std::ptrdiff_t position; // of the number or name, for the error
+        int number;              // the group, when not named; -1 for "any" (a bare R)
+        string_type name;        // the group's name, or empty
+    };
+    int add_call_reference(std::ptrdiff_t position, int number, const string_type& name = string_type())
+    {
+        m_call_references.push_back(call_reference{position, number, name});
+        return static_cast<int>(m_call_references.size() - 1);
+    }
+
     parser_proc_type m_parser_proc;    // routine of the syntax group
     const charT* m_base;               // start of the pattern; error positions count from here
     const charT* m_end;                // end of the pattern
@@ -155,13 +202,30 @@ private:
     // Storage offset of the endmark that closes the last possessive repeat, -1 when there is
     // none. A possessive repeat cannot repeat again, as a plain repeat cannot.
     std::ptrdiff_t m_possessive_end;
+    // The names met so far, handed to the program when the parse succeeds; null while none.
+    std::shared_ptr<group_name_table<charT>> m_names;
+    // For each entry of m_names, the outermost branch reset it stands in (a serial, 0 for
+    // none): a name may only be used again inside the same one.
+    std::vector<unsigned> m_name_scopes;
+    unsigned m_branch_reset_scope;  // serial of the outermost open branch reset, 0 outside one
+    unsigned m_branch_reset_serial; // branch resets opened so far
+    unsigned m_lookaround_depth;    // look-aheads and look-behinds open now: no \K in them
+    // The nesting level (m_depth) of the innermost open branch reset, whose every alternative
+    // numbers its groups from m_reset_first_mark; m_reset_last_mark is the highest number one
+    // has reached. An alternative at that level belongs to the reset; no_branch_reset outside.
+    unsigned m_reset_depth;
+    unsigned m_reset_first_mark;
+    unsigned m_reset_last_mark;
+    std::vector<call_reference> m_call_references; // by the index the states hold meanwhile
 };
 
 template <class charT, class traits>
 basic_regex_parser<charT, traits>::basic_regex_parser(regex_data<charT, traits>* data)
     : creator_type(data), m_parser_proc(nullptr), m_base(nullptr), m_end(nullptr), m_position(nullptr),
       m_mark_count(0), m_paren_start(0), m_alt_insert_point(0), m_has_case_change(false), m_depth(0),
-      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1)
+      m_condition_point(-1), m_option_group_end(-1), m_possessive_end(-1), m_branch_reset_scope(0),
+      m_branch_reset_serial(0), m_lookaround_depth(0), m_reset_depth(no_branch_reset), m_reset_first_mark(0),
+      m_reset_last_mark(0)
 {
 }
 
@@ -214,7 +278,17 @@ void basic_regex_parser<charT, traits>::parse_program(const charT* p1, const cha
     if (!result)
         fail(regex_constants::error_paren, offset());
     this->m_pdata->m_mark_count = 1 + std::size_t(m_mark_count);
+    this->resolve_call_indices([this](int id) {
+        const call_reference& ref = m_call_references[std::size_t(id)];
+        if (ref.name.empty() && ref.number < 0)
+            return -1;
+        const int index = ref.name.empty() ? ref.number : find_group_name(ref.name);
+        if (index < 0 || index > static_cast<int>(m_mark_count))
+            fail(regex_constants::error_backref, ref.position);
+        return index;
+    });
     this->finalize(p1, p2);
+    this->m_pdata->m_group_names = m_names;
 }
 
 template <class charT, class traits>
@@ -379,6 +453,10 @@ bool basic_regex_parser<charT, traits>::parse_perl_extension()
         }
         return true;
     }
+    if (*m_position == charT('P') && m_position + 1 != m_end && m_position[1] == charT('='))
+        return parse_python_extension();
+    if (parse_call())
+        return true;
     enter_group(open_position);
     parse_perl_group();
     --m_depth;
@@ -391,6 +469,7 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
 {
     using namespace regex_constants;
     int markid = 0;
+    bool branch_reset = false;
     std::ptrdiff_t jump_offset = -1; // the jump over an assertion or independent body, if any
     // The index is known once the kind of group has been read.
     const std::ptrdiff_t last_paren_start = this->append_brace(syntax_element_startmark, 0);
@@ -404,9 +483,23 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
     const std::ptrdiff_t old_condition_point = m_condition_point;
     m_condition_point = -1;
 
-    switch (syntax_of(*m_position)) {
+    // Named groups: (?'name'...) and (?P<name>...); (?<name>...) is told from a look-behind below.
+    const bool quoted_name = *m_position == charT('\'');
+    if (quoted_name || *m_position == charT('P')) {
+        if (!quoted_name && (++m_position == m_end || syntax_of(*m_position) != escape_type_left_word))
+            fail(error_badrepeat, offset());
+        ++m_position;
+        markid = parse_named_group(quoted_name ? charT('\'') : charT('>'));
+        this->set_brace_index(last_paren_start, markid);
+        // The group's body follows the switch, which is skipped for it.
+    } else switch (syntax_of(*m_position)) {
     case syntax_colon:
         markid = 0;
+        ++m_position;
+        break;
+    case syntax_or:
+        markid = 0;
+        branch_reset = true;
         ++m_position;
         break;
     case syntax_equal:
@@ -420,6 +513,10 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
         if (++m_position == m_end)
             fail(error_badrepeat, offset());
         const syntax_type t = syntax_of(*m_position);
+        if (!is_assert_kind(t) && is_name_start(*m_position)) {
+            markid = parse_named_group(charT('>'));
+            break;
+        }
         if (!is_assert_kind(t))
             fail(error_badrepeat, offset());
         markid = t == syntax_equal ? brace_positive_assert : brace_negative_assert;
@@ -439,6 +536,24 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
         markid = brace_conditional;
         if (++m_position == m_end)
             fail(error_badrepeat, offset());
+        const charT opener = *m_position;
+        const bool delimited = opener == charT('<') || opener == charT('\'');
+        if (opener == charT('R') && m_position + 1 != m_end
+            && (syntax_of(m_position[1]) == syntax_close_mark || m_position[1] == charT('&')
+                || syntax_of(m_position[1]) == syntax_digit)) {
+            parse_recursion_condition();
+            if (m_position == m_end)
+                fail(error_badrepeat, offset());
+            m_condition_point = expected_alt_point;
+            break;
+        }
+        if (delimited || is_name_start(opener)) {
+            parse_named_condition();
+            if (m_position == m_end)
+                fail(error_badrepeat, offset());
+            m_condition_point = expected_alt_point;
+            break;
+        }
         const int v = read_number(10);
         if (v > 0) {
             this->append_brace(syntax_element_assert_backref, v);
@@ -489,7 +604,13 @@ void basic_regex_parser<charT, traits>::parse_perl_group()
     }
     this->set_brace_index(last_paren_start, markid);
 
-    parse_all();
+    const bool lookaround = markid == brace_positive_assert || markid == brace_negative_assert;
+    m_lookaround_depth += lookaround;
+    if (branch_reset)
+        parse_branch_reset_body();
+    else
+        parse_all();
+    m_lookaround_depth -= lookaround;
     m_condition_point = old_condition_point;
     unwind_alts(last_paren_start);
     if (m_position == m_end)
@@ -574,6 +695,10 @@ bool basic_regex_parser<charT, traits>::parse_alt()
         fail(error_empty, offset());
     }
     ++m_position;
+    if (m_reset_depth == m_depth) {
+        m_reset_last_mark = std::max(m_reset_last_mark, m_mark_count);
+        m_mark_count = m_reset_first_mark;
+    }
     const std::ptrdiff_t jump_offset = this->insert_alternative(m_alt_insert_point);
     m_alt_insert_point = this->align_end();
     // Each alternative starts with the case the previous one ended with.
@@ -980,6 +1105,19 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         return parse_backref();
     case escape_type_numbered_ref:
         return parse_numbered_ref();
+    case escape_type_named_ref:
+        if (!perl_extensions())
+            break;
+        return parse_named_ref();
+    case escape_type_keep:
+        if (!perl_extensions())
+            break;
+        // What a look-around matches is never part of the match, so it cannot start it.
+        if (m_lookaround_depth > 0)
+            fail(error_bad_pattern, offset());
+        ++m_position;
+        this->append_state(syntax_element_keep);
+        return true;
     case escape_type_word_assert:
         ++m_position;
         this->append_state(syntax_element_word_boundary);
@@ -1049,9 +1187,10 @@ bool basic_regex_parser<charT, traits>::parse_extended_escape()
         append_class_set(read_property(false), t == escape_type_not_property);
         return true;
     default:
-        this->append_literal(unescape_character());
-        return true;
+        break;
     }
+    this->append_literal(unescape_character());
+    return true;
 }
 
 // The class of the property named after \p or \P (the position is on that letter), by a name in
@@ -1202,6 +1341,11 @@ bool basic_regex_parser<charT, traits>::parse_numbered_ref()
     const bool braced = syntax_of(*m_position) == syntax_open_brace;
     if (braced && ++m_position == m_end)
         fail(error_backref, offset());
+    if (braced && perl_extensions() && is_name_start(*m_position)) {
+        const std::ptrdiff_t name_position = offset();
+        append_named_backref(read_group_name(charT('}')), name_position);
+        return true;
+    }
     const bool relative = *m_position == charT('-');
     if (relative && ++m_position == m_end)
         fail(error_backref, offset());
@@ -1220,6 +1364,198 @@ bool basic_regex_parser<charT, traits>::parse_numbered_ref()
         fail(error_backref, number_position);
     this->append_brace(syntax_element_backref, index);
     return true;
+}
+
+template <class charT, class traits>
+typename basic_regex_parser<charT, traits>::string_type basic_regex_parser<charT, traits>::read_group_name(charT terminator)
+{
+    using namespace regex_constants;
+    const charT* first = m_position;
+    if (m_position == m_end || !is_name_start(*m_position))
+        fail(error_bad_pattern, offset());
+    while (m_position != m_end && is_name_char(*m_position))
+        ++m_position;
+    if (m_position == m_end || *m_position != terminator)
+        fail(error_bad_pattern, offset());
+    const string_type name(first, m_position);
+    ++m_position;
+    return name;
+}
+
+template <class charT, class traits>
+int basic_regex_parser<charT, traits>::open_named_group(const string_type& name, std::ptrdiff_t name_position)
+{
+    if (this->flags() & regex_constants::nosubs)
+        return 0;
+    const int markid = static_cast<int>(++m_mark_count);
+    if (!m_names)
+        m_names = std::make_shared<group_name_table<charT>>();
+    const auto& entries = m_names->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name == name && (m_branch_reset_scope == 0 || m_name_scopes[i] != m_branch_reset_scope))
+            fail(regex_constants::error_bad_pattern, name_position);
+    }
+    m_names->add(name, markid);
+    m_name_scopes.push_back(m_branch_reset_scope);
+    return markid;
+}
+
+template <class charT, class traits>
+int basic_regex_parser<charT, traits>::parse_named_group(charT terminator)
+{
+    const std::ptrdiff_t name_position = offset();
+    const string_type name = read_group_name(terminator);
+    return open_named_group(name, name_position);
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_named_condition()
+{
+    using namespace regex_constants;
+    const charT opener = *m_position;
+    const bool delimited = opener == charT('<') || opener == charT('\'');
+    if (delimited)
+        ++m_position;
+    const std::ptrdiff_t name_position = offset();
+    const string_type name = read_group_name(delimited ? (opener == charT('<') ? charT('>') : opener) : charT(')'));
+    if (delimited) {
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+            fail(error_badrepeat, offset());
+        ++m_position;
+    }
+    const int index = find_group_name(name);
+    if (index < 0)
+        fail(error_backref, name_position);
+    this->append_brace(syntax_element_assert_backref, index);
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::append_named_backref(const string_type& name, std::ptrdiff_t name_position)
+{
+    // As with a number, the group must have closed before it can be referred back to.
+    const int index = find_group_name(name);
+    if (index < 0 || !this->group_has_closed(index))
+        fail(regex_constants::error_backref, name_position);
+    this->append_brace(syntax_element_backref, index);
+}
+
+// \k<name>, \k'name' or \k{name}, from the k on.
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_named_ref()
+{
+    using namespace regex_constants;
+    if (++m_position == m_end)
+        fail(error_backref, offset());
+    const charT opener = *m_position;
+    charT terminator;
+    if (opener == charT('<'))
+        terminator = charT('>');
+    else if (opener == charT('\''))
+        terminator = opener;
+    else if (opener == charT('{'))
+        terminator = charT('}');
+    else
+        fail(error_backref, offset());
+    ++m_position;
+    const std::ptrdiff_t name_position = offset();
+    append_named_backref(read_group_name(terminator), name_position);
+    return true;
+}
+
+// From the P of (?P=name).
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_python_extension()
+{
+    m_position += 2;
+    const std::ptrdiff_t name_position = offset();
+    append_named_backref(read_group_name(charT(')')), name_position);
+    return true;
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_branch_reset_body()
+{
+    const unsigned old_depth = m_reset_depth, old_first = m_reset_first_mark, old_last = m_reset_last_mark;
+    const unsigned old_scope = m_branch_reset_scope;
+    m_reset_depth = m_depth;
+    m_reset_first_mark = m_reset_last_mark = m_mark_count;
+    if (m_branch_reset_scope == 0)
+        m_branch_reset_scope = ++m_branch_reset_serial;
+    parse_all();
+    m_mark_count = std::max(m_mark_count, m_reset_last_mark); // numbering goes on past them all
+    m_reset_depth = old_depth;
+    m_reset_first_mark = old_first;
+    m_reset_last_mark = old_last;
+    m_branch_reset_scope = old_scope;
+}
+
+template <class charT, class traits>
+bool basic_regex_parser<charT, traits>::parse_call()
+{
+    using namespace regex_constants;
+    const charT c = *m_position;
+    const std::ptrdiff_t start = offset();
+    if (c == charT('R')) {
+        if (m_position + 1 == m_end || syntax_of(m_position[1]) != syntax_close_mark)
+            return false;
+        m_position += 2;
+        this->append_call(add_call_reference(start, 0));
+        return true;
+    }
+    if (c == charT('&') || (c == charT('P') && m_position + 1 != m_end && m_position[1] == charT('>'))) {
+        m_position += c == charT('&') ? 1 : 2;
+        const std::ptrdiff_t name_position = offset();
+        const string_type name = read_group_name(charT(')'));
+        this->append_call(add_call_reference(name_position, 0, name));
+        return true;
+    }
+    const bool relative = c == charT('+') || c == charT('-');
+    const charT* digits = m_position + (relative ? 1 : 0);
+    if (digits == m_end || syntax_of(*digits) != syntax_digit)
+        return false;
+    m_position = digits;
+    long long number = read_number(10);
+    if (number < 0 || (relative && number == 0))
+        fail(error_backref, start);
+    if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+        fail(error_badrepeat, offset());
+    ++m_position;
+    // -1 is the group opened last, +1 the next one to open.
+    if (c == charT('-'))
+        number = static_cast<long long>(m_mark_count) + 1 - number;
+    else if (c == charT('+'))
+        number += static_cast<long long>(m_mark_count);
+    if (number < (relative ? 1 : 0) || number > INT_MAX)
+        fail(error_backref, start);
+    this->append_call(add_call_reference(start, static_cast<int>(number)));
+    return true;
+}
+
+template <class charT, class traits>
+void basic_regex_parser<charT, traits>::parse_recursion_condition()
+{
+    using namespace regex_constants;
+    ++m_position; // the R
+    const std::ptrdiff_t start = offset();
+    int reference;
+    if (syntax_of(*m_position) == syntax_close_mark) {
+        reference = add_call_reference(start, -1);
+    } else if (*m_position == charT('&')) {
+        ++m_position;
+        const std::ptrdiff_t name_position = offset();
+        const string_type name = read_group_name(charT(')'));
+        reference = add_call_reference(name_position, 0, name);
+        --m_position; // left on the ")", as for the other forms
+    } else {
+        const int number = read_number(10);
+        if (number < 0)
+            fail(error_backref, start);
+        if (m_position == m_end || syntax_of(*m_position) != syntax_close_mark)
+            fail(error_badrepeat, offset());
+        reference = add_call_reference(start, number);
+    }
+    this->append_brace(syntax_element_assert_recursion, reference);
+    ++m_position; // the ")"
 }
 
 template <class charT, class traits>

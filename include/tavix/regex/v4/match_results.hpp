@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/regex_format.hpp> // regex_format_imp, string_out_iterator, trivial_format_traits
 #include <tavix/regex/v4/sub_match.hpp>
 
@@ -33,14 +34,16 @@ public:
     typedef Allocator allocator_type;
     typedef typename std::iterator_traits<BidiIterator>::value_type char_type;
     typedef std::basic_string<char_type> string_type;
+    typedef re_detail::group_name_table<char_type> name_table_type;
 
     explicit match_results(const Allocator& a = Allocator()) : m_subs(a), m_base(), m_null() {}
     // The copy's out-of-range entry starts afresh: it is not part of the result's value.
-    match_results(const match_results& m) : m_subs(m.m_subs), m_base(m.m_base), m_null() {}
+    match_results(const match_results& m) : m_subs(m.m_subs), m_base(m.m_base), m_null(), m_names(m.m_names) {}
     match_results& operator=(const match_results& m)
     {
         m_subs = m.m_subs;
         m_base = m.m_base;
+        m_names = m.m_names;
         return *this;
     }
 
@@ -86,6 +89,25 @@ public:
             return m_subs[static_cast<size_type>(at)];
         return m_null;
     }
+    // By group name. A name that several groups share (in a branch reset) reads as the first of
+    // them that took part, else as the first of them; a name the expression does not have reads
+    // as an index out of range: unmatched, empty, position -1.
+    const_reference named(const char_type* first, const char_type* last) const
+    {
+        return (*this)[named_index(first, last)];
+    }
+    const_reference operator[](const string_type& name) const { return named(name.data(), name.data() + name.size()); }
+    difference_type length(const string_type& name) const
+    {
+        return length(named_index(name.data(), name.data() + name.size()));
+    }
+    difference_type position(const string_type& name) const
+    {
+        const int i = named_index(name.data(), name.data() + name.size());
+        return i < 0 ? -1 : position(static_cast<size_type>(i));
+    }
+    string_type str(const string_type& name) const { return str(named_index(name.data(), name.data() + name.size())); }
+
     const_reference prefix() const { return (*this)[-1]; }
     const_reference suffix() const { return (*this)[-2]; }
     const_iterator begin() const { return m_subs.size() > 2 ? m_subs.begin() + 2 : m_subs.end(); }
@@ -118,6 +140,7 @@ public:
     {
         std::swap(m_subs, that.m_subs);
         std::swap(m_base, that.m_base);
+        std::swap(m_names, that.m_names);
     }
     bool operator==(const match_results& that) const { return m_subs == that.m_subs && m_base == that.m_base; }
     bool operator!=(const match_results& that) const { return !(*this == that); }
@@ -137,6 +160,13 @@ public:
         m_subs[1].first = i;
     }
     void set_base(BidiIterator pos) { m_base = pos; }
+    // The names of the expression matched; compared first, so a search loop over one
+    // expression does not touch the shared count.
+    void set_group_names(const std::shared_ptr<const name_table_type>& names)
+    {
+        if (m_names != names)
+            m_names = names;
+    }
     // Starts the whole match at i and resets every group to the unmatched empty range at the
     // end of the searched range.
     void set_first(BidiIterator i)
@@ -157,6 +187,14 @@ public:
             m_subs[pos + 2].first = i;
         else
             set_first(i);
+    }
+    // Moves the start of the whole match (and the end of the prefix) to i, groups untouched.
+    void set_match_start(BidiIterator i)
+    {
+        assert(m_subs.size() > 2);
+        m_subs[1].second = i;
+        m_subs[1].matched = (m_subs[1].first != i);
+        m_subs[2].first = i;
     }
     void set_second(BidiIterator i)
     {
@@ -237,6 +275,21 @@ public:
 private:
     static long long stored_at(int sub) { return static_cast<long long>(sub) + 2; }
 
+    // The group a name reads as (see named), or -3, which is out of range for every reader.
+    int named_index(const char_type* first, const char_type* last) const
+    {
+        int found = -3;
+        if (!m_names)
+            return found;
+        m_names->for_each_index(first, last, [&](int i) {
+            const long long at = stored_at(i);
+            const bool taken = at < static_cast<long long>(m_subs.size()) && m_subs[static_cast<size_type>(at)].matched;
+            if (found == -3 || (taken && !(*this)[found].matched))
+                found = i;
+        });
+        return found;
+    }
+
     // A winning candidate replaces the whole value, including the out-of-range entry, so that a
     // POSIX result answers out-of-range indexes like a Perl one.
     void assign_from(const match_results& m)
@@ -244,11 +297,13 @@ private:
         m_subs = m.m_subs;
         m_base = m.m_base;
         m_null = m.m_null;
+        m_names = m.m_names;
     }
 
     vector_type m_subs;   // suffix, prefix, whole match, groups; empty until set_size
     BidiIterator m_base;  // reference point of position(): start of the searched text
     value_type m_null;    // returned for every index out of range
+    std::shared_ptr<const name_table_type> m_names; // of the expression matched last; may be null
 };
 
 template <class BidiIterator, class Allocator>

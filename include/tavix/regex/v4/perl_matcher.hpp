@@ -194,7 +194,9 @@ enum saved_state_kind {
     state_kind_long_set_repeat = 12,       // saved_single_repeat
     state_kind_non_greedy_repeat = 13,     // saved_position: the repeat's body
     state_kind_case_change = 14,           // saved_case_change
-    state_kind_count = 15                  // number of kinds; not a kind
+    state_kind_call = 15,                  // saved_call: a call in progress or returned
+    state_kind_call_return = 16,           // saved_call_return
+    state_kind_count = 17                  // number of kinds; not a kind
 };
 
 struct saved_state {
@@ -205,7 +207,7 @@ struct saved_state {
 template <class BidiIterator>
 struct saved_matched_paren : public saved_state {
     saved_matched_paren(int i, const sub_match<BidiIterator>& s) : saved_state(state_kind_paren), index(i), sub(s) {}
-    int index;                   // capture number, never 0
+    int index;                   // capture number; 0 for the match start a \K moved
     sub_match<BidiIterator> sub; // the capture's value before the group was entered
 };
 
@@ -256,6 +258,32 @@ struct saved_case_change : public saved_state {
     bool icase; // the case mode before the switch
 };
 
+// The frame of a call of a group. While the call runs it is the matcher's innermost call, and
+// its caller the one before; it stays on the stack after the call has returned, so that
+// backtracking can go back into the called group.
+template <class BidiIterator>
+struct saved_call : public saved_state {
+    saved_call(const re_syntax_base* r, int g, saved_call* c, repeater_count<BidiIterator>* n)
+        : saved_state(state_kind_call), return_to(r), group(g), caller(c), caller_count(n)
+    {
+    }
+    const re_syntax_base* return_to;            // where matching goes on after the group
+    int group;                                  // the group called; 0 for the whole pattern
+    saved_call* caller;                         // the innermost call before this one, or null
+    repeater_count<BidiIterator>* caller_count; // the caller's innermost repeat counter
+};
+
+// A call that returned: backtracking over it goes back into the call.
+template <class BidiIterator>
+struct saved_call_return : public saved_state {
+    saved_call_return(saved_call<BidiIterator>* f, repeater_count<BidiIterator>* n)
+        : saved_state(state_kind_call_return), frame(f), inner_count(n)
+    {
+    }
+    saved_call<BidiIterator>* frame;
+    repeater_count<BidiIterator>* inner_count; // the called group's innermost counter then
+};
+
 constexpr std::size_t cmax(std::size_t a, std::size_t b) { return a > b ? a : b; }
 
 // Record placement in a stack block: every record is rounded up to the strictest alignment among
@@ -267,7 +295,8 @@ struct stack_layout {
         = cmax(alignof(saved_matched_paren<BidiIterator>),
                cmax(alignof(saved_assertion<BidiIterator>),
                     cmax(alignof(saved_repeater<BidiIterator>),
-                         cmax(alignof(saved_single_repeat<BidiIterator>), alignof(saved_extra_block)))));
+                         cmax(alignof(saved_single_repeat<BidiIterator>),
+                              cmax(alignof(saved_call<BidiIterator>), alignof(saved_extra_block))))));
     template <class T>
     static constexpr std::size_t size_of()
     {
@@ -276,7 +305,8 @@ struct stack_layout {
     static constexpr std::size_t largest = cmax(
         size_of<saved_matched_paren<BidiIterator>>(),
         cmax(size_of<saved_assertion<BidiIterator>>(),
-             cmax(size_of<saved_repeater<BidiIterator>>(), size_of<saved_single_repeat<BidiIterator>>())));
+             cmax(size_of<saved_repeater<BidiIterator>>(),
+                  cmax(size_of<saved_single_repeat<BidiIterator>>(), size_of<saved_call<BidiIterator>>()))));
 
     static_assert(align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from operator new");
     static_assert(TAVIX_REGEX_BLOCKSIZE % align == 0, "the top of a block must be aligned");
@@ -383,6 +413,8 @@ private:
     bool unwind_long_set_repeat(bool);
     bool unwind_non_greedy_repeat(bool);
     bool unwind_case_change(bool);
+    bool unwind_call(bool);
+    bool unwind_call_return(bool);
     template <class one_rep>
     bool unwind_take_more(bool have_match, one_rep matches);
 
@@ -417,6 +449,11 @@ private:
     bool match_backstep();
     bool match_assert_backref();
     bool match_toggle_case();
+    bool match_keep();
+    bool match_recurse();
+    bool match_assert_recursion();
+    bool return_from_call();
+    void restore_captures_of_caller(const saved_call<BidiIterator>* frame);
     template <class one_rep>
     bool match_single_repeat(one_rep matches, unsigned non_greedy_id);
     bool finish_single_repeat(std::size_t count, const re_repeat* rep, unsigned non_greedy_id);
@@ -446,6 +483,8 @@ private:
     BidiIterator position;                        // current position
     BidiIterator restart;                         // where scanning resumes after a failed attempt
     BidiIterator search_base;                     // where the current search began
+    BidiIterator m_match_origin;                  // where the attempt that matched last began,
+                                                  // before any \K moved the reported start
     const regex_type& re;
     const traits_type& traits_inst;
     const re_syntax_base* pstate;                 // next state; null when this run is done
@@ -464,6 +503,7 @@ private:
     saved_state* m_backup_state;                  // top record of the backtrack stack
     bool m_recursive_result;                      // outcome carried through unwinding
     unsigned used_block_count;                    // extra blocks this call may still hold
+    saved_call<BidiIterator>* m_current_call;     // the innermost call running, null for none
 };
 
 } // namespace re_detail

@@ -29,10 +29,11 @@ template <class BidiIterator, class Allocator, class traits>
 perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, BidiIterator end, results_type& what,
                                                             const regex_type& e, match_flag_type f)
     : m_result(what), m_presult(&what), base(first), last(end), position(first), restart(first), search_base(first),
-      re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f & ~regex_constants::match_init), state_count(0), max_state_count(0),
+      m_match_origin(first), re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f & ~regex_constants::match_init), state_count(0), max_state_count(0),
       icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
       next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
-      m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS)
+      m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS),
+      m_current_call(nullptr)
 {
     construct_init(e, f);
 }
@@ -110,6 +111,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_imp()
         m_match_flags |= match_all;
         m_presult->set_size((m_match_flags & match_nosubs) ? 1u : re.mark_count(), base, last);
         m_presult->set_base(base);
+        m_presult->set_group_names(re.get_data().m_group_names);
         if (m_match_flags & match_posix)
             m_result = *m_presult;
         verify_options(re.flags(), m_match_flags);
@@ -147,11 +149,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
             pstate = re.get_first_state();
             m_presult->set_size(n, base, last);
             m_presult->set_base(base);
+            m_presult->set_group_names(re.get_data().m_group_names);
             m_match_flags |= match_init;
         } else {
             // Continue after the previous match, which the caller's results still hold.
             search_base = position = m_result[0].second;
-            if (!(m_match_flags & match_not_null) && m_result.length(0) == 0) {
+            // Empty is what the last attempt consumed: a \K may have made the reported match
+            // empty after the attempt took text.
+            if (!(m_match_flags & match_not_null) && m_match_origin == search_base) {
                 if (position == last)
                     return false;
                 ++position;
@@ -163,6 +168,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
         if (m_match_flags & match_posix) {
             m_result.set_size(re.mark_count(), base, last);
             m_result.set_base(base);
+            m_result.set_group_names(re.get_data().m_group_names);
         }
         verify_options(re.flags(), m_match_flags);
         unsigned type = (m_match_flags & match_continuous) ? static_cast<unsigned>(restart_continue)
@@ -187,6 +193,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     m_has_found_match = false;
     pstate = re.get_first_state();
     m_presult->set_first(position);
+    m_current_call = nullptr;
+    const BidiIterator attempt_start = position;
     restart = position;
     icase = (re.flags() & regex_constants::icase) != 0;
     match_all_states();
@@ -201,6 +209,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     }
     if (!m_has_found_match)
         position = restart;
+    else
+        m_match_origin = attempt_start;
     return m_has_found_match;
 }
 
@@ -400,6 +410,8 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_match()
 {
     using namespace regex_constants;
+    if (m_current_call != nullptr && m_current_call->group == 0)
+        return return_from_call(); // the end of a (?R), not of the match
     if ((m_match_flags & match_not_null) && position == (*m_presult)[0].first)
         return false;
     if ((m_match_flags & match_all) && position != last)
@@ -583,6 +595,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_backstep()
     }
     pstate = pstate->next.p;
     return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_assert_recursion()
+{
+    const int index = static_cast<const re_brace*>(pstate)->index;
+    const bool result = m_current_call != nullptr && (index < 0 || m_current_call->group == index);
+    pstate = pstate->next.p;
+    return result;
 }
 
 template <class BidiIterator, class Allocator, class traits>

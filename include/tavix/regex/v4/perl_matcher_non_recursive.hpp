@@ -62,6 +62,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
         &self_type::match_backstep,         // 26 backstep
         &self_type::match_assert_backref,   // 27 assert_backref
         &self_type::match_toggle_case,      // 28 toggle_case
+        &self_type::match_keep,             // 29 keep
+        &self_type::match_recurse,          // 30 recurse
+        &self_type::match_assert_recursion, // 31 assert_recursion
     };
     static_assert(sizeof(s_match_vtable) / sizeof(s_match_vtable[0]) == syntax_element_count,
                   "one matcher per state kind");
@@ -104,6 +107,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind(bool have_match)
         &self_type::unwind_long_set_repeat,        // 12
         &self_type::unwind_non_greedy_repeat,      // 13
         &self_type::unwind_case_change,            // 14
+        &self_type::unwind_call,                   // 15
+        &self_type::unwind_call_return,            // 16
     };
     static_assert(sizeof(s_unwind_table) / sizeof(s_unwind_table[0]) == state_kind_count,
                   "one unwinder per record kind");
@@ -236,7 +241,9 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::unwind_paren(bool have_match)
 {
     saved_matched_paren<BidiIterator>* pmp = static_cast<saved_matched_paren<BidiIterator>*>(m_backup_state);
-    if (!have_match) {
+    if (!have_match && pmp->index == 0) {
+        m_presult->set_match_start(pmp->sub.first); // a \K backtracked over
+    } else if (!have_match) {
         m_presult->set_first(pmp->sub.first, static_cast<std::size_t>(pmp->index));
         m_presult->set_second(pmp->sub.second, static_cast<std::size_t>(pmp->index), pmp->sub.matched);
     }
@@ -486,6 +493,11 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_startmark()
                 pstate = no;
             break;
         }
+        if (pstate->type == syntax_element_assert_recursion) {
+            if (!match_assert_recursion())
+                pstate = no;
+            break;
+        }
         const bool negated = static_cast<const re_brace*>(pstate)->index == brace_negative_assert;
         const re_syntax_base* closing = guarded_closing(pstate);
         const re_syntax_base* yes = closing->next.p;
@@ -535,6 +547,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_endmark()
 {
     const int index = static_cast<const re_brace*>(pstate)->index;
     if (index > 0) {
+        // Inside a call of this group its closing is the return (calls nest as groups do, so
+        // a closing of the group met in the innermost call is that call's own).
+        if (m_current_call != nullptr && m_current_call->group == index)
+            return return_from_call();
         if (!(m_match_flags & regex_constants::match_nosubs))
             m_presult->set_second(position, static_cast<std::size_t>(index));
     } else if (index == brace_positive_assert || index == brace_negative_assert || index == brace_independent) {
@@ -568,6 +584,104 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_alt()
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls of groups. The frame is a record on the backtrack stack, so calls that never return
+// (recursion that consumes nothing) use up the stack blocks like any other backtracking and end
+// in error_size. A called group counts its repeats afresh, and what it captures is undone when
+// it returns: the caller sees its groups as they were before the call, whatever the call set,
+// even inside independent sub-expressions whose records are gone.
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_recurse()
+{
+    const re_recurse* call = static_cast<const re_recurse*>(pstate);
+    // Every group as the caller has it, right below the frame, for the return.
+    const std::size_t groups = m_presult->size();
+    for (std::size_t i = 1; i < groups; ++i)
+        push_matched_paren(static_cast<int>(i), (*m_presult)[static_cast<int>(i)]);
+    m_current_call = push_record<saved_call<BidiIterator>>(pstate->next.p, call->index, m_current_call, next_count);
+    next_count = &rep_obj;
+    pstate = call->alt.p;
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::return_from_call()
+{
+    saved_call<BidiIterator>* frame = m_current_call;
+    restore_captures_of_caller(frame);
+    push_record<saved_call_return<BidiIterator>>(frame, next_count);
+    m_current_call = frame->caller;
+    next_count = frame->caller_count;
+    pstate = frame->return_to;
+    return true;
+}
+
+// Every group is saved as it is now, so that backtracking into the call finds it again; then
+// each gets the value the call saved for it below its frame (the records a call pushes stay on
+// the stack until the call is backtracked over, so these are there). A record kept for the
+// return is an ordinary group record: unwound with the abandoned call, it restores the same.
+template <class BidiIterator, class Allocator, class traits>
+void perl_matcher<BidiIterator, Allocator, traits>::restore_captures_of_caller(const saved_call<BidiIterator>* frame)
+{
+    const std::size_t groups = m_presult->size();
+    for (std::size_t i = 1; i < groups; ++i)
+        push_matched_paren(static_cast<int>(i), (*m_presult)[static_cast<int>(i)]);
+    const saved_state* r = frame;
+    std::size_t size = layout::template size_of<saved_call<BidiIterator>>();
+    for (std::size_t restored = 1; restored < groups;) {
+        r = reinterpret_cast<const saved_state*>(reinterpret_cast<const char*>(r) + size);
+        if (r->id == state_kind_extra_block) {
+            // The top of a block: the records before it are in the previous block.
+            r = static_cast<const saved_extra_block*>(r)->end;
+            size = 0;
+            continue;
+        }
+        assert(r->id == state_kind_paren);
+        const saved_matched_paren<BidiIterator>* p = static_cast<const saved_matched_paren<BidiIterator>*>(r);
+        m_presult->set_first(p->sub.first, static_cast<std::size_t>(p->index));
+        m_presult->set_second(p->sub.second, static_cast<std::size_t>(p->index), p->sub.matched);
+        size = layout::template size_of<saved_matched_paren<BidiIterator>>();
+        ++restored;
+    }
+    state_count += static_cast<std::ptrdiff_t>(groups); // the copies are work
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_call(bool have_match)
+{
+    saved_call<BidiIterator>* pmp = static_cast<saved_call<BidiIterator>*>(m_backup_state);
+    // Unwound after a failure, the call is abandoned; unwound after a nested run matched, it
+    // returned long ago. Either way the caller's counters are the innermost again.
+    if (!have_match)
+        m_current_call = pmp->caller;
+    next_count = pmp->caller_count;
+    pop_record(pmp);
+    return true;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::unwind_call_return(bool have_match)
+{
+    saved_call_return<BidiIterator>* pmp = static_cast<saved_call_return<BidiIterator>*>(m_backup_state);
+    if (!have_match) {
+        m_current_call = pmp->frame;
+        next_count = pmp->inner_count;
+    }
+    pop_record(pmp);
+    return true;
+}
+
+// \K: the reported match starts here; backtracking over it puts the earlier start back.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::match_keep()
+{
+    push_matched_paren(0, (*m_presult)[0]);
+    m_presult->set_match_start(position);
+    pstate = pstate->next.p;
+    return true;
 }
 
 // A switch pushes the mode it replaces, so backtracking over it (into an abandoned alternative

@@ -23,7 +23,8 @@ inline const char* state_kind_name(syntax_element_type t)
         "word_end", "buffer_start", "buffer_end", "backref", "long_set",          // 10
         "set", "jump", "alt", "rep", "combining",                                 // 15
         "soft_buffer_end", "restart_continue", "dot_rep", "char_rep", "short_set_rep", // 20
-        "long_set_rep", "backstep", "assert_backref", "toggle_case",              // 25
+        "long_set_rep", "backstep", "assert_backref", "toggle_case", "keep",      // 25
+        "recurse", "assert_recursion",                                            // 30
     };
     static_assert(sizeof(names) / sizeof(names[0]) == syntax_element_count,
                   "one name per state kind");
@@ -200,6 +201,12 @@ std::string dump_program(const regex_data<charT, traits>& d)
             std::snprintf(buf, sizeof buf, " alt=%ld", offset_of(static_cast<const re_jump*>(s)->alt.p));
             out += buf;
             break;
+        case record_layout::recurse: {
+            const re_recurse* call = static_cast<const re_recurse*>(s);
+            std::snprintf(buf, sizeof buf, " index=%d alt=%ld", call->index, offset_of(call->alt.p));
+            out += buf;
+            break;
+        }
         case record_layout::repeat: {
             const re_repeat* rep = static_cast<const re_repeat*>(s);
             if (rep->max == unbounded_repeat)

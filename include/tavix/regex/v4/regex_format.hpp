@@ -245,6 +245,23 @@ private:
         case '$':
             put(*m_position++);
             break;
+        case '{':
+        case '+': {
+            // ${name}, ${number} and $+{name}; unclosed, they are text.
+            const char_type* p = m_position;
+            if (*p == static_cast<char_type>('+') && (++p == m_end || *p != static_cast<char_type>('{'))) {
+                put(static_cast<char_type>('$'));
+                break;
+            }
+            const sub_match_type* sub = braced_reference(p);
+            if (sub == nullptr) {
+                put(static_cast<char_type>('$'));
+                break;
+            }
+            m_position = p;
+            put(*sub);
+            break;
+        }
         default: {
             const char_type* p = m_position;
             const int v = toi(p, bounded_end(2), 10);
@@ -258,6 +275,32 @@ private:
             break;
         }
         }
+    }
+
+    // The group that "{name}" or "{number}" at p names, moving p past the "}"; null, with p
+    // unchanged, when no "}" closes a non-empty run. A name the expression lacks reads as a
+    // group that took no part, so it writes nothing.
+    const sub_match_type* braced_reference(const char_type*& p) const
+    {
+        assert(*p == static_cast<char_type>('{'));
+        const char_type* first = p + 1;
+        const char_type* last = first;
+        bool digits = true;
+        while (last != m_end && *last != static_cast<char_type>('}')) {
+            if (*last == static_cast<char_type>('{'))
+                return nullptr;
+            digits = digits && digit_value(*last, 10) >= 0;
+            ++last;
+        }
+        if (last == m_end || last == first)
+            return nullptr;
+        p = last + 1;
+        if (digits) {
+            const char_type* q = first;
+            const int v = toi(q, last, 10);
+            return &m_results[q == last ? v : -3];
+        }
+        return &m_results.named(first, last);
     }
 
     // Whether the hexadecimal digit run at p (digits as global_value reads them) has a value
@@ -386,13 +429,25 @@ private:
             return;
         }
         const char_type* p = m_position;
-        const int v = toi(p, bounded_end(2), 10);
-        if (v < 0) {
-            put(static_cast<char_type>('?'));
-            return;
+        bool matched;
+        if (*p == static_cast<char_type>('{')) {
+            // ?{name} or ?{number}.
+            const sub_match_type* sub = braced_reference(p);
+            if (sub == nullptr) {
+                put(static_cast<char_type>('?'));
+                return;
+            }
+            matched = sub->matched;
+        } else {
+            const int v = toi(p, bounded_end(2), 10);
+            if (v < 0) {
+                put(static_cast<char_type>('?'));
+                return;
+            }
+            matched = m_results[v].matched;
         }
         m_position = p;
-        if (m_results[v].matched) {
+        if (matched) {
             m_have_conditional = true;
             format_all();
             m_have_conditional = false;

@@ -71,6 +71,9 @@ constexpr bool span_groups_handles(syntax_element_type t)
     case syntax_element_combining:
     case syntax_element_backstep:
     case syntax_element_assert_backref:
+    case syntax_element_keep:
+    case syntax_element_recurse:
+    case syntax_element_assert_recursion:
     case syntax_element_count:
         return false;
     }

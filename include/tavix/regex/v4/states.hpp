@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include <tavix/regex/v4/error_type.hpp>
+#include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/inner_literal.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/literal_set.hpp>
@@ -60,7 +61,10 @@ enum syntax_element_type {
     syntax_element_backstep = 26,        // re_brace: step back index characters (look-behind)
     syntax_element_assert_backref = 27,  // re_brace: condition "group index has matched"
     syntax_element_toggle_case = 28,     // re_case: case-insensitivity from here on
-    syntax_element_count = 29            // number of kinds; not a kind
+    syntax_element_keep = 29,            // re_syntax_base: the reported match starts here (\K)
+    syntax_element_recurse = 30,         // re_recurse: run group index (0: the whole pattern), return
+    syntax_element_assert_recursion = 31, // re_brace: condition "in a call of group index" (-1: any)
+    syntax_element_count = 32            // number of kinds; not a kind
 };
 
 // Group kinds carried in re_brace::index of startmark and endmark (above 0: capture number).
@@ -110,6 +114,12 @@ struct re_case : public re_syntax_base {
 
 struct re_jump : public re_syntax_base {
     offset_type alt;
+};
+
+// A call of a group: alt is the group's first startmark (the first state for group 0), linked
+// at finalisation; matching goes on at next once the group has matched.
+struct re_recurse : public re_jump {
+    int index;
 };
 
 struct re_alt : public re_jump {
@@ -180,6 +190,7 @@ enum class record_layout {
     dot,      // re_dot
     case_set, // re_case
     jump,     // re_jump
+    recurse,  // re_recurse
     alt,      // re_alt
     repeat,   // re_repeat
     set,      // re_set
@@ -283,6 +294,12 @@ constexpr kind_meaning meaning_of(syntax_element_type t)
         return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_toggle_case:
         return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+    case syntax_element_keep:
+        return {r::base,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+    case syntax_element_recurse:
+        return {r::recurse,  w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+    case syntax_element_assert_recursion:
+        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
     case syntax_element_count:
         break;
     }
@@ -325,8 +342,11 @@ constexpr bool has_start_map(syntax_element_type t)
     return layout_of(t) == record_layout::alt || layout_of(t) == record_layout::repeat;
 }
 
-// The states with an alt link to fix up: jumps, alternations and repeats.
-constexpr bool has_alt_link(syntax_element_type t) { return layout_of(t) == record_layout::jump || has_start_map(t); }
+// The states with an alt link to fix up: jumps, calls, alternations and repeats.
+constexpr bool has_alt_link(syntax_element_type t)
+{
+    return layout_of(t) == record_layout::jump || layout_of(t) == record_layout::recurse || has_start_map(t);
+}
 
 // The kind of the one body state of a specialised repeat; syntax_element_count for every other
 // kind. A long_set body is one whose every element is one character (singleton).
@@ -416,12 +436,13 @@ inline re_alt* conditional_branches(const re_syntax_base* open)
     return static_cast<re_alt*>(open->next.p);
 }
 
-// The condition: an assert_backref, or the opening of a look-ahead or look-behind.
+// The condition: an assert_backref or assert_recursion, or the opening of a look-ahead or
+// look-behind.
 inline re_syntax_base* conditional_condition(const re_syntax_base* open)
 {
     re_syntax_base* condition = conditional_branches(open)->next.p;
     assert(condition != nullptr
-           && (condition->type == syntax_element_assert_backref
+           && (condition->type == syntax_element_assert_backref || condition->type == syntax_element_assert_recursion
                || (opens_guarded_construct(condition)
                    && static_cast<const re_brace*>(condition)->index != brace_independent)));
     return condition;
@@ -541,6 +562,8 @@ struct regex_data {
     const charT* m_expression = nullptr;         // zero-terminated pattern copy inside m_data
     std::ptrdiff_t m_expression_len = 0;         // in characters
     size_type m_mark_count = 0;                  // capturing groups plus one
+    // The names of named groups; null when the pattern names none. Shared with match results.
+    std::shared_ptr<const group_name_table<charT>> m_group_names;
     re_syntax_base* m_first_state = nullptr;     // start of m_data
     unsigned int m_restart_type = 0;
     unsigned char m_startmap[256] = {};

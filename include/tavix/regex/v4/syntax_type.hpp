@@ -64,7 +64,9 @@ constexpr escape_syntax_type escape_type_not_horizontal_space = 40; // H
 constexpr escape_syntax_type escape_type_line_break = 41;           // R
 constexpr escape_syntax_type escape_type_octal = 42;                // o
 constexpr escape_syntax_type escape_type_numbered_ref = 43;         // g
-// 44 to 46 are unassigned.
+constexpr escape_syntax_type escape_type_named_ref = 44;            // k
+constexpr escape_syntax_type escape_type_keep = 45;                 // K
+// 46 is unassigned.
 constexpr escape_syntax_type escape_type_E = 47;              // E
 constexpr escape_syntax_type escape_type_Q = 48;              // Q
 constexpr escape_syntax_type escape_type_X = 49;              // X
