@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <tavix/regex/config.hpp>
+#include <tavix/regex/v4/automaton.hpp>
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/regbase.hpp>
@@ -757,6 +758,13 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
         }
     }
     m_pdata->m_word_mask = m_word_mask;
+    const regularity r = program_regularity<m_type>(m_pdata->m_first_state);
+    m_pdata->m_regularity = static_cast<int>(r);
+    m_pdata->m_automaton.reset();
+    if constexpr (std::is_same<charT, char>::value) {
+        if (r == regularity::regular)
+            m_pdata->m_automaton = automaton_builder<charT, traits>(*m_pdata, m_traits, m_word_mask).build();
+    }
 }
 
 template <class charT, class traits>

@@ -167,12 +167,66 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
                                                             : static_cast<unsigned>(re.get_restart_type());
         if (type >= restart_count)
             type = restart_any;
+        if constexpr (automaton_reads<BidiIterator>()) {
+            if (automaton_searches()) {
+                const int found = find_with_automaton();
+                if (found >= 0)
+                    return found != 0;
+            }
+        }
         const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
         return (this->*strategy)();
     } catch (...) {
         unwind_all();
         throw;
     }
+}
+
+// Whether this search goes to the automaton: the expression has one, the flags ask for nothing
+// only the backtracker gives (partial matches, repeat captures, match_any's first-found match),
+// and the test switch does not force the backtracker.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::automaton_searches() const
+{
+    using namespace regex_constants;
+    if (!re.get_data().m_automaton || engine_setting() == engine_choice::backtracker)
+        return false;
+    return (m_match_flags & (match_partial | match_extra | match_any)) == 0;
+}
+
+// The automaton locates the match; the backtracker, anchored at its start, fills in the groups
+// when the caller wants them. Returns 1 or 0 for found or not, -1 when the backtracker has to
+// search instead (position is then where it was).
+template <class BidiIterator, class Allocator, class traits>
+int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
+{
+    using namespace regex_constants;
+    const automaton& a = *re.get_data().m_automaton;
+    const dfa_mode mode(m_match_flags, (m_match_flags & match_posix) != 0);
+    dfa_cache_lease lease(a);
+    const BidiIterator start = position;
+    BidiIterator end = last;
+    if (!lease.cache().find_end(mode, base, search_base, start, last, end)) {
+        position = last;
+        return 0;
+    }
+    BidiIterator first = start;
+    if (!mode.continuous && !lease.cache().find_start(mode, base, search_base, start, end, last, first)) {
+        assert(!"the backward scan finds the start of every match the forward scan ends");
+        return -1;
+    }
+    if ((m_match_flags & match_nosubs) || re.mark_count() <= 1) {
+        m_result.set_first(first);
+        m_result.set_second(end);
+        position = end;
+        return 1;
+    }
+    position = first;
+    if (match_prefix())
+        return 1;
+    assert(!"the backtracker matches where the automaton found a match");
+    position = start;
+    return -1;
 }
 
 // One attempt at position. Every attempt starts in the expression's own case mode, whatever an

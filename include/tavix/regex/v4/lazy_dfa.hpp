@@ -1,0 +1,641 @@
+// SPDX-License-Identifier: MIT
+// The lazily built DFA over an automaton (automaton.hpp): a forward scan that finds where the
+// leftmost match ends, under leftmost-first (Perl) or leftmost-longest (POSIX) rules, and a
+// backward scan from there that finds where it starts. A DFA state is the ordered list of
+// automaton nodes still alive after a byte, with what the position tests need to know of the
+// byte before; states and transitions are made on first use in a cache that belongs to one
+// search at a time, taken from a small pool per automaton. Time is linear in the text whatever
+// the cache does: when it fills it is cleared, and when clearing repeats the scan goes on
+// computing each step without storing it.
+#ifndef TAVIX_REGEX_V4_LAZY_DFA_HPP
+#define TAVIX_REGEX_V4_LAZY_DFA_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include <tavix/regex/config.hpp>
+#include <tavix/regex/v4/automaton.hpp>
+#include <tavix/regex/v4/match_flags.hpp>
+
+// Bytes the lazily built states of one search may occupy: their node lists, transition rows and
+// index. A full cache is cleared and rebuilt from the current state; a search that clears it
+// TAVIX_REGEX_DFA_MAX_CLEARS times while advancing less than a byte per state built goes on
+// without storing states (still linear, several times slower). Each thread searching one
+// expression at the same time holds one cache, kept with the expression for the next search.
+#ifndef TAVIX_REGEX_DFA_CACHE_BYTES
+#define TAVIX_REGEX_DFA_CACHE_BYTES (2u << 20)
+#endif
+
+#ifndef TAVIX_REGEX_DFA_MAX_CLEARS
+#define TAVIX_REGEX_DFA_MAX_CLEARS 8
+#endif
+
+namespace tavix {
+namespace re_detail {
+
+// Which engine searches: automatic lets each expression have the automaton when it has one.
+enum class engine_choice { automatic, backtracker, automaton };
+
+#ifdef TAVIX_REGEX_TESTING_HOOKS
+// Process-wide, read once per search. Tests force each engine in turn and compare the answers.
+TAVIX_REGEX_DECL engine_choice engine_setting() noexcept;
+// Returns the previous setting.
+TAVIX_REGEX_DECL engine_choice testing_only_set_engine(engine_choice choice) noexcept;
+#else
+constexpr engine_choice engine_setting() noexcept { return engine_choice::automatic; }
+#endif
+
+// What the match flags of one search say to the automaton.
+struct dfa_mode {
+    bool posix = false;
+    bool continuous = false;
+    bool not_null = false;
+    bool not_initial_null = false;
+    bool not_bol = false, not_eol = false, not_bow = false, not_eow = false;
+    bool single_line = false, not_bob = false, not_eob = false, not_dot_null = false;
+    bool prev_avail = false;
+    unsigned any_mask = 3;
+
+    dfa_mode() = default;
+    dfa_mode(match_flag_type f, bool posix_rules) : posix(posix_rules)
+    {
+        using namespace regex_constants;
+        continuous = (f & match_continuous) != 0;
+        not_null = (f & match_not_null) != 0;
+        not_initial_null = (f & match_not_initial_null) != 0;
+        not_bol = (f & match_not_bol) != 0;
+        not_eol = (f & match_not_eol) != 0;
+        not_bow = (f & match_not_bow) != 0;
+        not_eow = (f & match_not_eow) != 0;
+        single_line = (f & match_single_line) != 0;
+        not_bob = (f & match_not_bob) != 0;
+        not_eob = (f & match_not_eob) != 0;
+        not_dot_null = (f & match_not_dot_null) != 0;
+        prev_avail = (f & match_prev_avail) != 0;
+        any_mask = (f & match_not_dot_newline) ? 2u : 3u;
+    }
+    // Everything the stored states depend on; prev_avail only shapes the first state's header.
+    std::uint32_t signature() const
+    {
+        const bool bits[] = {posix, continuous, not_null, not_initial_null, not_bol, not_eol, not_bow,
+                             not_eow, single_line, not_bob, not_eob, not_dot_null, any_mask == 2};
+        std::uint32_t s = 0;
+        for (bool b : bits)
+            s = s * 2 + (b ? 1u : 0u);
+        return s;
+    }
+};
+
+// What the position tests see at one position.
+struct position_context {
+    bool prev_none; // at the start of the text with nothing before it
+    bool prev_word, prev_sep, prev_cr;
+    bool at_base, at_search_base;
+    bool next_end;
+    bool next_word, next_sep, next_lf;
+};
+
+// The backtracker's position tests, read from the context instead of the text.
+inline bool position_test_holds(unsigned kind, const position_context& c, const dfa_mode& m)
+{
+    switch (kind) {
+    case syntax_element_start_line:
+        if (c.prev_none)
+            return !m.not_bol;
+        if (!c.at_base && m.single_line)
+            return false;
+        if (!c.prev_sep)
+            return false;
+        return !(!c.next_end && c.prev_cr && c.next_lf); // never inside CR-LF
+    case syntax_element_end_line:
+        if (c.next_end)
+            return !m.not_eol;
+        if (m.single_line || !c.next_sep)
+            return false;
+        return !(!c.prev_none && c.prev_cr && c.next_lf);
+    case syntax_element_word_boundary: {
+        bool b = c.next_end ? m.not_eow : c.next_word;
+        if (c.prev_none)
+            b = m.not_bow ? !b : b;
+        else
+            b = b != c.prev_word;
+        return b;
+    }
+    case syntax_element_within_word:
+        return !c.next_end && c.next_word && !c.prev_none && c.prev_word;
+    case syntax_element_word_start:
+        return !c.next_end && c.next_word && (c.prev_none ? !m.not_bow : !c.prev_word);
+    case syntax_element_word_end:
+        return !c.prev_none && c.prev_word && (c.next_end ? !m.not_eow : !c.next_word);
+    case syntax_element_buffer_start:
+        return c.at_base && !m.not_bob;
+    case syntax_element_buffer_end:
+        return c.next_end && !m.not_eob;
+    case syntax_element_restart_continue:
+        return c.at_search_base;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Header word of a state: the context its position gives the tests, and whether new attempts
+// still begin at each position.
+enum : std::int32_t {
+    header_prev_none = 1,
+    header_prev_word = 2,
+    header_prev_sep = 4,
+    header_prev_cr = 8,
+    header_at_base = 16,
+    header_at_search_base = 32,
+    header_inject = 64,   // an attempt begins at every position until a match is found
+    header_initial = 128, // the first position: an attempt begins here in any case
+    header_dead = 256     // no attempt alive and none to come
+};
+constexpr std::int32_t group_separator = -1; // POSIX: attempts that began at different positions
+
+inline std::int32_t header_after(std::uint8_t attributes)
+{
+    return ((attributes & byte_word) ? header_prev_word : 0) | ((attributes & byte_separator) ? header_prev_sep : 0)
+           | ((attributes & byte_cr) ? header_prev_cr : 0);
+}
+
+class dfa_cache {
+public:
+    explicit dfa_cache(const automaton& a)
+        : m_automaton(a), m_row(a.class_count + 1), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
+          m_on_path(a.nodes.size(), 0)
+    {
+    }
+
+    // The start of the match that ends at end, found backwards from end (not before lower).
+    template <class It>
+    bool find_start(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first);
+
+    // The end of the leftmost match beginning at start or later; false when there is none.
+    template <class It>
+    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end);
+
+    // Lazily built states since the cache was made; for tests that watch the cache work.
+    std::size_t state_count() const { return m_key_begin.empty() ? 0 : m_key_begin.size() - 1; }
+    unsigned clear_count() const { return m_clears_total; }
+
+private:
+    static constexpr std::int32_t unknown = -2;
+
+    void reset()
+    {
+        m_arena.clear();
+        m_key_begin.clear();
+        m_key_begin.push_back(0);
+        m_trans.clear();
+        m_buckets.assign(m_buckets.empty() ? 1024 : m_buckets.size(), -1);
+    }
+    std::size_t bytes_used() const
+    {
+        return (m_arena.size() + m_trans.size() + m_buckets.size() + m_key_begin.size()) * sizeof(std::int32_t);
+    }
+    static std::uint32_t hash_of(const std::int32_t* k, std::size_t n)
+    {
+        std::uint32_t h = 2166136261u;
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<std::uint32_t>(k[i])) * 16777619u;
+        return h;
+    }
+    const std::int32_t* key(std::int32_t id) const { return m_arena.data() + m_key_begin[id]; }
+    std::size_t key_length(std::int32_t id) const { return m_key_begin[id + 1] - m_key_begin[id]; }
+
+    // The state whose key is k, made when new.
+    std::int32_t intern(const std::vector<std::int32_t>& k)
+    {
+        const std::uint32_t h = hash_of(k.data(), k.size());
+        const std::size_t mask = m_buckets.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const std::int32_t id = m_buckets[i];
+            if (id < 0)
+                break;
+            if (key_length(id) == k.size() && std::equal(k.begin(), k.end(), key(id)))
+                return id;
+        }
+        const std::int32_t id = static_cast<std::int32_t>(state_count());
+        m_arena.insert(m_arena.end(), k.begin(), k.end());
+        m_key_begin.push_back(static_cast<std::uint32_t>(m_arena.size()));
+        m_trans.insert(m_trans.end(), m_row, unknown);
+        if (state_count() * 2 > m_buckets.size())
+            rehash();
+        else
+            place(id, h);
+        return id;
+    }
+    void place(std::int32_t id, std::uint32_t h)
+    {
+        const std::size_t mask = m_buckets.size() - 1;
+        std::size_t i = h & mask;
+        while (m_buckets[i] >= 0)
+            i = (i + 1) & mask;
+        m_buckets[i] = id;
+    }
+    void rehash()
+    {
+        m_buckets.assign(m_buckets.size() * 2, -1);
+        for (std::int32_t id = 0; id < static_cast<std::int32_t>(state_count()); ++id)
+            place(id, hash_of(key(id), key_length(id)));
+    }
+
+    // One step: from the state k at a position whose next byte is of class cls (class_count for
+    // the end of the text), the state after that byte in out. Returns whether a match ends at
+    // the position.
+    bool step(const dfa_mode& m, const std::int32_t* k, std::size_t n, unsigned cls, std::vector<std::int32_t>& out);
+    // Follows the zero-width links from node in priority order, appending the nodes after each
+    // byte node that accepts the byte; returns true when the rules end the step here.
+    bool explore(std::uint32_t node, bool fresh, const dfa_mode& m, const position_context& c, bool at_end,
+                 unsigned char byte, std::vector<std::int32_t>& out, bool& matched);
+    void emit(std::uint32_t node, std::vector<std::int32_t>& out)
+    {
+        if (m_emitted[node] != m_stamp) {
+            m_emitted[node] = m_stamp;
+            out.push_back(static_cast<std::int32_t>(node));
+        }
+    }
+
+    template <class It>
+    position_context context_at(const dfa_mode& m, It base, It search_base, It p, It last) const
+    {
+        position_context c{};
+        c.at_base = p == base;
+        c.at_search_base = p == search_base;
+        c.prev_none = c.at_base && !m.prev_avail;
+        if (!c.prev_none) {
+            It t(p);
+            --t;
+            const std::uint8_t a = m_automaton.attributes[static_cast<unsigned char>(*t)];
+            c.prev_word = (a & byte_word) != 0;
+            c.prev_sep = (a & byte_separator) != 0;
+            c.prev_cr = (a & byte_cr) != 0;
+        }
+        c.next_end = p == last;
+        if (!c.next_end) {
+            const std::uint8_t a = m_automaton.attributes[static_cast<unsigned char>(*p)];
+            c.next_word = (a & byte_word) != 0;
+            c.next_sep = (a & byte_separator) != 0;
+            c.next_lf = (a & byte_lf) != 0;
+        }
+        return c;
+    }
+
+    const automaton& m_automaton;
+    std::size_t m_row;
+    std::uint32_t m_signature = ~0u;
+    std::vector<std::int32_t> m_arena;       // keys of every state, one after another
+    std::vector<std::uint32_t> m_key_begin;  // where each key begins, and one past the last
+    std::vector<std::int32_t> m_trans;       // m_row entries per state: (next << 1) | match, or unknown
+    std::vector<std::int32_t> m_buckets;     // open-addressed index of the keys
+    std::vector<std::uint32_t> m_visit, m_emitted;
+    std::vector<std::uint8_t> m_on_path;
+    std::uint32_t m_stamp = 0;
+    std::vector<std::uint32_t> m_stack;
+    std::vector<std::int32_t> m_key, m_next_key;
+    std::vector<std::uint32_t> m_set, m_seeds;
+    unsigned m_clears_total = 0;
+};
+
+inline bool dfa_cache::explore(std::uint32_t node, bool fresh, const dfa_mode& m, const position_context& c,
+                               bool at_end, unsigned char byte, std::vector<std::int32_t>& out, bool& matched)
+{
+    constexpr std::uint32_t leave = 0x80000000u; // pops an enter node off the current path
+    const automaton& a = m_automaton;
+    m_stack.clear();
+    m_stack.push_back(node);
+    while (!m_stack.empty()) {
+        const std::uint32_t x = m_stack.back();
+        m_stack.pop_back();
+        if (x & leave) {
+            m_on_path[x & ~leave] = 0;
+            continue;
+        }
+        if (m_visit[x] == m_stamp)
+            continue;
+        m_visit[x] = m_stamp;
+        const nfa_node& n = a.nodes[x];
+        switch (n.kind) {
+        case nfa_kind::byte_set:
+        case nfa_kind::wild:
+            if (!at_end && a.accepts(n, byte, m.any_mask, m.not_dot_null))
+                emit(n.next, out);
+            break;
+        case nfa_kind::split:
+            if (n.alt != n.next)
+                m_stack.push_back(n.alt);
+            m_stack.push_back(n.next);
+            break;
+        case nfa_kind::test:
+            if (position_test_holds(n.arg, c, m))
+                m_stack.push_back(n.next);
+            break;
+        case nfa_kind::enter:
+            m_on_path[x] = 1;
+            m_stack.push_back(x | leave);
+            m_stack.push_back(n.next);
+            break;
+        case nfa_kind::check:
+            m_stack.push_back(m_on_path[n.arg] ? n.alt : n.next);
+            break;
+        case nfa_kind::match:
+            if (fresh && (m.not_null || (m.not_initial_null && c.at_search_base)))
+                break; // an empty match the flags refuse: the attempt goes on another way
+            matched = true;
+            if (!m.posix) {
+                // Leftmost-first: every way of lower priority is dropped.
+                for (std::uint32_t y : m_stack)
+                    if (y & leave)
+                        m_on_path[y & ~leave] = 0;
+                m_stack.clear();
+                return true;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+inline bool dfa_cache::step(const dfa_mode& m, const std::int32_t* k, std::size_t n, unsigned cls,
+                            std::vector<std::int32_t>& out)
+{
+    const automaton& a = m_automaton;
+    const std::int32_t header = k[0];
+    const bool at_end = cls == a.class_count;
+    const unsigned char byte = at_end ? 0 : a.class_byte[cls];
+    const std::uint8_t attributes = at_end ? 0 : a.attributes[byte];
+    position_context c{};
+    c.prev_none = (header & header_prev_none) != 0;
+    c.prev_word = (header & header_prev_word) != 0;
+    c.prev_sep = (header & header_prev_sep) != 0;
+    c.prev_cr = (header & header_prev_cr) != 0;
+    c.at_base = (header & header_at_base) != 0;
+    c.at_search_base = (header & header_at_search_base) != 0;
+    c.next_end = at_end;
+    c.next_word = (attributes & byte_word) != 0;
+    c.next_sep = (attributes & byte_separator) != 0;
+    c.next_lf = (attributes & byte_lf) != 0;
+
+    if (++m_stamp == 0) {
+        std::fill(m_visit.begin(), m_visit.end(), 0);
+        std::fill(m_emitted.begin(), m_emitted.end(), 0);
+        m_stamp = 1;
+    }
+    out.clear();
+    out.push_back(0);
+    bool matched = false;
+    bool open_group = false; // POSIX: the current attempt has put a node in out
+    for (std::size_t i = 1; i < n; ++i) {
+        if (k[i] == group_separator) {
+            if (matched)
+                break; // attempts that began later lose to the one that matched
+            if (open_group)
+                out.push_back(group_separator);
+            open_group = false;
+            continue;
+        }
+        const std::size_t before = out.size();
+        if (explore(static_cast<std::uint32_t>(k[i]), false, m, c, at_end, byte, out, matched))
+            break;
+        open_group = open_group || out.size() != before;
+    }
+    const bool inject = (header & header_inject) != 0;
+    if (!matched && ((header & header_initial) || inject)) {
+        if (m.posix && open_group)
+            out.push_back(group_separator);
+        const std::size_t before = out.size();
+        explore(a.start, true, m, c, at_end, byte, out, matched);
+        if (m.posix && out.size() == before && out.back() == group_separator)
+            out.pop_back();
+    }
+    if (out.size() > 1 && out.back() == group_separator)
+        out.pop_back();
+    const bool inject_after = inject && !matched;
+    if (out.size() == 1 && !inject_after)
+        out[0] = header_dead;
+    else
+        out[0] = header_after(attributes) | (inject_after ? header_inject : 0);
+    return matched;
+}
+
+template <class It>
+bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end)
+{
+    const automaton& a = m_automaton;
+    const std::uint32_t signature = m.signature();
+    if (signature != m_signature || m_key_begin.empty()) {
+        reset();
+        m_signature = signature;
+    }
+    const position_context c0 = context_at(m, base, search_base, start, last);
+    std::int32_t header = header_initial | (m.continuous ? 0 : header_inject);
+    if (c0.prev_none)
+        header |= header_prev_none;
+    if (c0.prev_word)
+        header |= header_prev_word;
+    if (c0.prev_sep)
+        header |= header_prev_sep;
+    if (c0.prev_cr)
+        header |= header_prev_cr;
+    if (c0.at_base)
+        header |= header_at_base;
+    if (c0.at_search_base)
+        header |= header_at_search_base;
+    m_key.assign(1, header);
+
+    bool found = false;
+    unsigned clears = 0;
+    std::size_t built_since_clear = 0;
+    std::ptrdiff_t advanced_since_clear = 0;
+    bool stored = true;
+    std::int32_t id = intern(m_key);
+    It p(start);
+    for (;;) {
+        const bool at_end = p == last;
+        const unsigned cls = at_end ? a.class_count : a.byte_class[static_cast<unsigned char>(*p)];
+        bool matched;
+        if (stored) {
+            std::int32_t t = m_trans[static_cast<std::size_t>(id) * m_row + cls];
+            if (t == unknown) {
+                matched = step(m, key(id), key_length(id), cls, m_next_key);
+                if (bytes_used() > TAVIX_REGEX_DFA_CACHE_BYTES) {
+                    // Full: start again from the state the scan is in.
+                    ++clears;
+                    ++m_clears_total;
+                    if (clears >= TAVIX_REGEX_DFA_MAX_CLEARS
+                        && advanced_since_clear < static_cast<std::ptrdiff_t>(built_since_clear)) {
+                        stored = false;
+                        m_key = m_next_key;
+                    } else {
+                        reset();
+                        advanced_since_clear = 0;
+                        built_since_clear = 0;
+                        id = intern(m_next_key);
+                    }
+                } else {
+                    const std::int32_t next = intern(m_next_key);
+                    ++built_since_clear;
+                    t = (next << 1) | (matched ? 1 : 0);
+                    m_trans[static_cast<std::size_t>(id) * m_row + cls] = t;
+                    id = next;
+                }
+                if (!stored) {
+                    if (matched) {
+                        found = true;
+                        end = p;
+                    }
+                    if (at_end || m_key[0] == header_dead)
+                        break;
+                    ++p;
+                    continue;
+                }
+            } else {
+                matched = (t & 1) != 0;
+                id = t >> 1;
+            }
+            if (matched) {
+                found = true;
+                end = p;
+            }
+            if (at_end || key(id)[0] == header_dead)
+                break;
+        } else {
+            matched = step(m, m_key.data(), m_key.size(), cls, m_next_key);
+            m_key.swap(m_next_key);
+            if (matched) {
+                found = true;
+                end = p;
+            }
+            if (at_end || m_key[0] == header_dead)
+                break;
+        }
+        ++p;
+        ++advanced_since_clear;
+    }
+    return found;
+}
+
+template <class It>
+bool dfa_cache::find_start(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first)
+{
+    const automaton& a = m_automaton;
+    // The set of nodes from which the rest of the match leads to its end, from end backwards.
+    if (++m_stamp == 0) {
+        std::fill(m_visit.begin(), m_visit.end(), 0);
+        std::fill(m_emitted.begin(), m_emitted.end(), 0);
+        m_stamp = 1;
+    }
+    m_seeds.assign(1, match_node);
+    bool have_best = false;
+    It p(end);
+    for (;;) {
+        const position_context c = context_at(m, base, search_base, p, last);
+        m_set.clear();
+        for (std::uint32_t s : m_seeds) {
+            if (m_visit[s] != m_stamp) {
+                m_visit[s] = m_stamp;
+                m_set.push_back(s);
+            }
+        }
+        for (std::size_t i = 0; i < m_set.size(); ++i) {
+            const std::uint32_t y = m_set[i];
+            for (std::uint32_t j = a.eps_pred_begin[y]; j < a.eps_pred_begin[y + 1]; ++j) {
+                const std::uint32_t u = a.eps_pred[j];
+                if (m_visit[u] == m_stamp)
+                    continue;
+                const nfa_node& n = a.nodes[u];
+                if (n.kind == nfa_kind::test && !position_test_holds(n.arg, c, m))
+                    continue;
+                m_visit[u] = m_stamp;
+                m_set.push_back(u);
+            }
+        }
+        if (m_visit[a.start] == m_stamp) {
+            first = p;
+            have_best = true;
+        }
+        if (p == lower)
+            break;
+        It prev(p);
+        --prev;
+        const unsigned char byte = static_cast<unsigned char>(*prev);
+        if (++m_stamp == 0) {
+            std::fill(m_visit.begin(), m_visit.end(), 0);
+            std::fill(m_emitted.begin(), m_emitted.end(), 0);
+            m_stamp = 1;
+        }
+        m_seeds.clear();
+        for (std::uint32_t y : m_set) {
+            for (std::uint32_t j = a.byte_pred_begin[y]; j < a.byte_pred_begin[y + 1]; ++j) {
+                const std::uint32_t u = a.byte_pred[j];
+                if (m_emitted[u] != m_stamp && a.accepts(a.nodes[u], byte, m.any_mask, m.not_dot_null)) {
+                    m_emitted[u] = m_stamp;
+                    m_seeds.push_back(u);
+                }
+            }
+        }
+        if (m_seeds.empty())
+            break;
+        p = prev;
+    }
+    return have_best;
+}
+
+// A cache from the automaton's pool for the length of one search, given back at its end.
+class dfa_cache_lease {
+public:
+    explicit dfa_cache_lease(const automaton& a) : m_automaton(a)
+    {
+        {
+            std::lock_guard<std::mutex> lock(a.pool_mutex);
+            if (!a.pool.empty()) {
+                m_cache = static_cast<dfa_cache*>(a.pool.back());
+                a.pool.pop_back();
+                return;
+            }
+            if (!a.pool_deleter) {
+                a.pool_deleter = [](void* p) { delete static_cast<dfa_cache*>(p); };
+                a.pool.reserve(16);
+            }
+        }
+        m_cache = new dfa_cache(a);
+    }
+    ~dfa_cache_lease()
+    {
+        std::lock_guard<std::mutex> lock(m_automaton.pool_mutex);
+        try {
+            m_automaton.pool.push_back(m_cache);
+        } catch (...) {
+            delete m_cache; // no room to keep it: the next search builds another
+        }
+    }
+    dfa_cache_lease(const dfa_cache_lease&) = delete;
+    dfa_cache_lease& operator=(const dfa_cache_lease&) = delete;
+
+    dfa_cache& cache() { return *m_cache; }
+
+private:
+    const automaton& m_automaton;
+    dfa_cache* m_cache = nullptr;
+};
+
+// Random-access narrow text: what the automaton can read.
+template <class It>
+constexpr bool automaton_reads()
+{
+    typedef typename std::iterator_traits<It>::iterator_category category;
+    typedef typename std::iterator_traits<It>::value_type value;
+    return std::is_base_of<std::random_access_iterator_tag, category>::value && sizeof(value) == 1
+           && std::is_integral<value>::value;
+}
+
+} // namespace re_detail
+} // namespace tavix
+
+#endif
