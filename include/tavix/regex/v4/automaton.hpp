@@ -503,11 +503,14 @@ private:
                 byte[node.next].push_back(i);
                 break;
             case nfa_kind::split:
-            case nfa_kind::check:
                 eps[node.next].push_back(i);
                 if (node.alt != node.next)
                     eps[node.alt].push_back(i);
                 break;
+            case nfa_kind::check:
+                // Backwards only the way on: the way out after an empty pass leads nowhere
+                // that passing empty through the remaining copies does not also reach, and
+                // after a pass that consumed it would skip the copies still owed.
             case nfa_kind::test:
             case nfa_kind::enter:
                 eps[node.next].push_back(i);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <type_traits>
@@ -166,10 +167,29 @@ inline std::int32_t header_after(std::uint8_t attributes)
 
 class dfa_cache {
 public:
+    // Everything a search may need is reserved here, so that searches allocate nothing: half
+    // the budget for the node lists, half for the transition rows, and an index with room for
+    // as many states as the rows allow.
     explicit dfa_cache(const automaton& a)
         : m_automaton(a), m_row(a.class_count + 1), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
           m_on_path(a.nodes.size(), 0)
     {
+        const std::size_t half = TAVIX_REGEX_DFA_CACHE_BYTES / 2 / sizeof(std::int32_t);
+        const std::size_t max_states = half / m_row + 1;
+        m_arena.reserve(half);
+        m_trans.reserve(max_states * m_row);
+        m_key_begin.reserve(max_states + 1);
+        std::size_t buckets = 16;
+        while (buckets < 2 * max_states + 2)
+            buckets *= 2;
+        m_buckets.assign(buckets, -1);
+        const std::size_t n = a.nodes.size();
+        m_stack.reserve(3 * n + 2);
+        m_key.reserve(2 * n + 2);
+        m_next_key.reserve(2 * n + 2);
+        m_set.reserve(n);
+        m_seeds.reserve(n);
+        reset();
     }
 
     // The start of the match that ends at end, found backwards from end (not before lower).
@@ -193,11 +213,7 @@ private:
         m_key_begin.clear();
         m_key_begin.push_back(0);
         m_trans.clear();
-        m_buckets.assign(m_buckets.empty() ? 1024 : m_buckets.size(), -1);
-    }
-    std::size_t bytes_used() const
-    {
-        return (m_arena.size() + m_trans.size() + m_buckets.size() + m_key_begin.size()) * sizeof(std::int32_t);
+        std::fill(m_buckets.begin(), m_buckets.end(), -1);
     }
     static std::uint32_t hash_of(const std::int32_t* k, std::size_t n)
     {
@@ -221,14 +237,14 @@ private:
             if (key_length(id) == k.size() && std::equal(k.begin(), k.end(), key(id)))
                 return id;
         }
+        if (m_arena.size() + k.size() > m_arena.capacity() || m_trans.size() + m_row > m_trans.capacity()
+            || m_key_begin.size() == m_key_begin.capacity() || (state_count() + 1) * 2 > m_buckets.size())
+            return -1; // full: what was reserved is all a cache may use
         const std::int32_t id = static_cast<std::int32_t>(state_count());
         m_arena.insert(m_arena.end(), k.begin(), k.end());
         m_key_begin.push_back(static_cast<std::uint32_t>(m_arena.size()));
         m_trans.insert(m_trans.end(), m_row, unknown);
-        if (state_count() * 2 > m_buckets.size())
-            rehash();
-        else
-            place(id, h);
+        place(id, h);
         return id;
     }
     void place(std::int32_t id, std::uint32_t h)
@@ -239,13 +255,6 @@ private:
             i = (i + 1) & mask;
         m_buckets[i] = id;
     }
-    void rehash()
-    {
-        m_buckets.assign(m_buckets.size() * 2, -1);
-        for (std::int32_t id = 0; id < static_cast<std::int32_t>(state_count()); ++id)
-            place(id, hash_of(key(id), key_length(id)));
-    }
-
     // One step: from the state k at a position whose next byte is of class cls (class_count for
     // the end of the text), the state after that byte in out. Returns whether a match ends at
     // the position.
@@ -429,7 +438,7 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
 {
     const automaton& a = m_automaton;
     const std::uint32_t signature = m.signature();
-    if (signature != m_signature || m_key_begin.empty()) {
+    if (signature != m_signature) {
         reset();
         m_signature = signature;
     }
@@ -452,69 +461,62 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
     bool found = false;
     unsigned clears = 0;
     std::size_t built_since_clear = 0;
-    std::ptrdiff_t advanced_since_clear = 0;
+    std::size_t advanced_since_clear = 0;
+    // Stored: the scan is in state id of the cache. Otherwise it is in m_key, uncached.
     bool stored = true;
     std::int32_t id = intern(m_key);
+    if (id < 0) {
+        reset();
+        id = intern(m_key);
+        stored = id >= 0;
+    }
     It p(start);
     for (;;) {
         const bool at_end = p == last;
         const unsigned cls = at_end ? a.class_count : a.byte_class[static_cast<unsigned char>(*p)];
         bool matched;
         if (stored) {
-            std::int32_t t = m_trans[static_cast<std::size_t>(id) * m_row + cls];
-            if (t == unknown) {
+            std::int32_t& slot = m_trans[static_cast<std::size_t>(id) * m_row + cls];
+            if (slot != unknown) {
+                matched = (slot & 1) != 0;
+                id = slot >> 1;
+            } else {
                 matched = step(m, key(id), key_length(id), cls, m_next_key);
-                if (bytes_used() > TAVIX_REGEX_DFA_CACHE_BYTES) {
-                    // Full: start again from the state the scan is in.
+                const std::size_t slot_index = static_cast<std::size_t>(id) * m_row + cls;
+                std::int32_t next = intern(m_next_key);
+                if (next >= 0) {
+                    m_trans[slot_index] = (next << 1) | (matched ? 1 : 0);
+                    ++built_since_clear;
+                    id = next;
+                } else {
+                    // Full: clear, and go on from the state the scan is in, or without
+                    // storing when clearing keeps coming back before the scan gets far.
                     ++clears;
                     ++m_clears_total;
-                    if (clears >= TAVIX_REGEX_DFA_MAX_CLEARS
-                        && advanced_since_clear < static_cast<std::ptrdiff_t>(built_since_clear)) {
-                        stored = false;
-                        m_key = m_next_key;
-                    } else {
+                    if (clears < TAVIX_REGEX_DFA_MAX_CLEARS || advanced_since_clear >= built_since_clear) {
                         reset();
-                        advanced_since_clear = 0;
-                        built_since_clear = 0;
-                        id = intern(m_next_key);
+                        next = intern(m_next_key);
                     }
-                } else {
-                    const std::int32_t next = intern(m_next_key);
-                    ++built_since_clear;
-                    t = (next << 1) | (matched ? 1 : 0);
-                    m_trans[static_cast<std::size_t>(id) * m_row + cls] = t;
-                    id = next;
-                }
-                if (!stored) {
-                    if (matched) {
-                        found = true;
-                        end = p;
+                    built_since_clear = 0;
+                    advanced_since_clear = 0;
+                    if (next >= 0) {
+                        id = next;
+                    } else {
+                        stored = false;
+                        m_key.swap(m_next_key);
                     }
-                    if (at_end || m_key[0] == header_dead)
-                        break;
-                    ++p;
-                    continue;
                 }
-            } else {
-                matched = (t & 1) != 0;
-                id = t >> 1;
             }
-            if (matched) {
-                found = true;
-                end = p;
-            }
-            if (at_end || key(id)[0] == header_dead)
-                break;
         } else {
             matched = step(m, m_key.data(), m_key.size(), cls, m_next_key);
             m_key.swap(m_next_key);
-            if (matched) {
-                found = true;
-                end = p;
-            }
-            if (at_end || m_key[0] == header_dead)
-                break;
         }
+        if (matched) {
+            found = true;
+            end = p;
+        }
+        if (at_end || (stored ? key(id)[0] : m_key[0]) == header_dead)
+            break;
         ++p;
         ++advanced_since_clear;
     }
@@ -605,9 +607,17 @@ public:
             }
         }
         m_cache = new dfa_cache(a);
+        m_made = true;
     }
     ~dfa_cache_lease()
     {
+        // Nothing a cache does after its construction allocates, so an exception never leaves
+        // one half updated; a cache made by a search that failed is not kept, so that the
+        // search leaves the heap as it found it.
+        if (m_made && std::uncaught_exceptions() > m_exceptions) {
+            delete m_cache;
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_automaton.pool_mutex);
         try {
             m_automaton.pool.push_back(m_cache);
@@ -623,6 +633,8 @@ public:
 private:
     const automaton& m_automaton;
     dfa_cache* m_cache = nullptr;
+    int m_exceptions = std::uncaught_exceptions();
+    bool m_made = false;
 };
 
 // Random-access narrow text: what the automaton can read.
