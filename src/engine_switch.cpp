@@ -4,12 +4,26 @@
 
 #ifdef TAVIX_REGEX_TESTING_HOOKS
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace tavix {
 namespace re_detail {
 
 namespace {
-std::atomic<engine_choice> engine_on{engine_choice::automatic};
+// TAVIX_REGEX_TEST_ENGINE=backtracker or =automaton sets the choice a test program starts with,
+// so that one test binary runs its tables under either engine.
+engine_choice initial_engine() noexcept
+{
+    const char* v = std::getenv("TAVIX_REGEX_TEST_ENGINE");
+    if (v && std::strcmp(v, "backtracker") == 0)
+        return engine_choice::backtracker;
+    if (v && std::strcmp(v, "automaton") == 0)
+        return engine_choice::automaton;
+    return engine_choice::automatic;
+}
+
+std::atomic<engine_choice> engine_on{initial_engine()};
 }
 
 engine_choice engine_setting() noexcept

@@ -56,6 +56,7 @@ struct dfa_mode {
     bool continuous = false;
     bool not_null = false;
     bool not_initial_null = false;
+    bool must_end = false; // match_all: a match ends at the end of the text
     bool not_bol = false, not_eol = false, not_bow = false, not_eow = false;
     bool single_line = false, not_bob = false, not_eob = false, not_dot_null = false;
     bool prev_avail = false;
@@ -68,6 +69,7 @@ struct dfa_mode {
         continuous = (f & match_continuous) != 0;
         not_null = (f & match_not_null) != 0;
         not_initial_null = (f & match_not_initial_null) != 0;
+        must_end = (f & match_all) != 0;
         not_bol = (f & match_not_bol) != 0;
         not_eol = (f & match_not_eol) != 0;
         not_bow = (f & match_not_bow) != 0;
@@ -83,7 +85,7 @@ struct dfa_mode {
     std::uint32_t signature() const
     {
         const bool bits[] = {posix, continuous, not_null, not_initial_null, not_bol, not_eol, not_bow,
-                             not_eow, single_line, not_bob, not_eob, not_dot_null, any_mask == 2};
+                             not_eow, single_line, not_bob, not_eob, not_dot_null, any_mask == 2, must_end};
         std::uint32_t s = 0;
         for (bool b : bits)
             s = s * 2 + (b ? 1u : 0u);
@@ -356,6 +358,8 @@ inline bool dfa_cache::explore(std::uint32_t node, bool fresh, const dfa_mode& m
         case nfa_kind::match:
             if (fresh && (m.not_null || (m.not_initial_null && c.at_search_base)))
                 break; // an empty match the flags refuse: the attempt goes on another way
+            if (m.must_end && !c.next_end)
+                break;
             matched = true;
             if (!m.posix) {
                 // Leftmost-first: every way of lower priority is dropped.

@@ -216,8 +216,10 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
         return -1;
     }
     if ((m_match_flags & match_nosubs) || re.mark_count() <= 1) {
-        m_result.set_first(first);
-        m_result.set_second(end);
+        m_presult->set_first(first);
+        m_presult->set_second(end);
+        if (m_presult != &m_result)
+            m_result = *m_presult; // under POSIX rules the results are built aside, as in match_match
         position = end;
         return 1;
     }
