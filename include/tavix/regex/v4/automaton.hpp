@@ -21,14 +21,6 @@
 #include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
 
-// Most automaton nodes one expression may compile to. Counted repeats expand into copies of
-// their body, so a{1000}{1000} would need a million; past this bound the expression stays with
-// the backtracker, as every expression did before the automaton existed. A node takes 16 bytes
-// and each one may appear in the lazily built states, so the bound also caps their cost.
-#ifndef TAVIX_REGEX_MAX_AUTOMATON_NODES
-#define TAVIX_REGEX_MAX_AUTOMATON_NODES 250000
-#endif
-
 namespace tavix {
 namespace re_detail {
 
@@ -180,6 +172,9 @@ struct automaton {
     // predecessors of each node, as index ranges into the two lists.
     std::vector<std::uint32_t> eps_pred_begin, eps_pred;
     std::vector<std::uint32_t> byte_pred_begin, byte_pred;
+    // The same language read backwards, for the scan from a match's end to its start: its start
+    // is where this one matches, its match where this one starts. Null in a reverse automaton.
+    std::unique_ptr<automaton> reverse;
 
     bool accepts(const nfa_node& n, unsigned char c, unsigned any_mask, bool not_dot_null) const
     {
@@ -205,6 +200,59 @@ struct automaton {
     automaton(const automaton&) = delete;
     automaton& operator=(const automaton&) = delete;
 };
+
+// The reverse of a forward automaton. Node x of the reverse stands for node x of the forward
+// one, reached backwards: a position test is tested there, then every predecessor is a way on,
+// zero-width ones directly and consuming ones through a byte node with the predecessor's test.
+// An iteration end (check) leads back only its own way (see link_predecessors).
+inline std::unique_ptr<automaton> make_reverse(const automaton& f)
+{
+    std::unique_ptr<automaton> r(new automaton);
+    r->tables = f.tables;
+    const std::uint32_t never = static_cast<std::uint32_t>(r->tables.size());
+    r->tables.emplace_back(); // accepts no byte: the way on from a node with no predecessor
+    std::memcpy(r->attributes, f.attributes, sizeof f.attributes);
+    std::memcpy(r->byte_class, f.byte_class, sizeof f.byte_class);
+    r->class_byte = f.class_byte;
+    r->class_count = f.class_count;
+    const std::uint32_t n = static_cast<std::uint32_t>(f.nodes.size());
+    r->nodes.resize(n);
+    const std::uint32_t match = n;
+    r->nodes.push_back({nfa_kind::match, 0, 0, 0});
+    std::vector<std::uint32_t> ways;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        ways.clear();
+        if (x == f.start)
+            ways.push_back(match);
+        for (std::uint32_t j = f.eps_pred_begin[x]; j < f.eps_pred_begin[x + 1]; ++j)
+            ways.push_back(f.eps_pred[j]);
+        for (std::uint32_t j = f.byte_pred_begin[x]; j < f.byte_pred_begin[x + 1]; ++j) {
+            const nfa_node& u = f.nodes[f.byte_pred[j]];
+            r->nodes.push_back({u.kind, f.byte_pred[j], 0, u.arg});
+            ways.push_back(static_cast<std::uint32_t>(r->nodes.size() - 1));
+        }
+        // A chain of splits in the order found; the order does not matter backwards, where the
+        // longest way is wanted.
+        std::uint32_t fan;
+        if (ways.empty()) {
+            r->nodes.push_back({nfa_kind::byte_set, 0, 0, never});
+            fan = static_cast<std::uint32_t>(r->nodes.size() - 1);
+        } else {
+            fan = ways.back();
+            for (std::size_t i = ways.size() - 1; i-- > 0;) {
+                r->nodes.push_back({nfa_kind::split, ways[i], fan, 0});
+                fan = static_cast<std::uint32_t>(r->nodes.size() - 1);
+            }
+        }
+        const nfa_node& fx = f.nodes[x];
+        if (fx.kind == nfa_kind::test)
+            r->nodes[x] = {nfa_kind::test, fan, 0, fx.arg};
+        else
+            r->nodes[x] = {nfa_kind::split, fan, fan, 0};
+    }
+    r->start = match_node;
+    return r;
+}
 
 // Compiles a finished narrow program; null when the automaton would pass its size bound.
 template <class charT, class traits>
@@ -233,6 +281,7 @@ public:
             return nullptr;
         finish_classes();
         link_predecessors();
+        m_out->reverse = make_reverse(*m_out);
         return std::shared_ptr<const automaton>(m_out.release());
     }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <exception>
 #include <iterator>
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -21,19 +23,6 @@
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/automaton.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
-
-// Bytes the lazily built states of one search may occupy: their node lists, transition rows and
-// index. A full cache is cleared and rebuilt from the current state; a search that clears it
-// TAVIX_REGEX_DFA_MAX_CLEARS times while advancing less than a byte per state built goes on
-// without storing states (still linear, several times slower). Each thread searching one
-// expression at the same time holds one cache, kept with the expression for the next search.
-#ifndef TAVIX_REGEX_DFA_CACHE_BYTES
-#define TAVIX_REGEX_DFA_CACHE_BYTES (2u << 20)
-#endif
-
-#ifndef TAVIX_REGEX_DFA_MAX_CLEARS
-#define TAVIX_REGEX_DFA_MAX_CLEARS 8
-#endif
 
 namespace tavix {
 namespace re_detail {
@@ -172,8 +161,8 @@ public:
     // Everything a search may need is reserved here, so that searches allocate nothing: half
     // the budget for the node lists, half for the transition rows, and an index with room for
     // as many states as the rows allow.
-    explicit dfa_cache(const automaton& a)
-        : m_automaton(a), m_row(a.class_count + 1), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
+    explicit dfa_cache(const automaton& a, bool reverse = false)
+        : m_automaton(a), m_reverse(reverse), m_row(a.class_count + 1), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
           m_on_path(a.nodes.size(), 0)
     {
         const std::size_t half = TAVIX_REGEX_DFA_CACHE_BYTES / 2 / sizeof(std::int32_t);
@@ -181,6 +170,7 @@ public:
         m_arena.reserve(half);
         m_trans.reserve(max_states * m_row);
         m_key_begin.reserve(max_states + 1);
+        m_state_flags.reserve(max_states);
         std::size_t buckets = 16;
         while (buckets < 2 * max_states + 2)
             buckets *= 2;
@@ -197,10 +187,22 @@ public:
     // The start of the match that ends at end, found backwards from end (not before lower).
     template <class It>
     bool find_start(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first);
+    // The same answer without the reverse automaton's cache, each step computed afresh.
+    template <class It>
+    bool find_start_plain(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first);
+    // A reverse cache: the scan itself, false when the cache cannot hold its states.
+    template <class It>
+    bool scan_backward(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first, bool& found);
 
     // The end of the leftmost match beginning at start or later; false when there is none.
+    // skip(p) is the first position from p on where a match may begin (the start map's answer).
+    template <class It, class Skip>
+    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip);
     template <class It>
-    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end);
+    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end)
+    {
+        return find_end(m, base, search_base, start, last, end, [](It p) { return p; });
+    }
 
     // Lazily built states since the cache was made; for tests that watch the cache work.
     std::size_t state_count() const { return m_key_begin.empty() ? 0 : m_key_begin.size() - 1; }
@@ -208,6 +210,10 @@ public:
 
 private:
     static constexpr std::int32_t unknown = -2;
+    enum : std::uint8_t {
+        state_dead = 1, // nothing alive and no attempt to come
+        state_idle = 2  // nothing alive, an attempt begins at every position: the scan may skip
+    };
 
     void reset()
     {
@@ -215,7 +221,9 @@ private:
         m_key_begin.clear();
         m_key_begin.push_back(0);
         m_trans.clear();
+        m_state_flags.clear();
         std::fill(m_buckets.begin(), m_buckets.end(), -1);
+        std::fill(std::begin(m_idle_state), std::end(m_idle_state), -1);
     }
     static std::uint32_t hash_of(const std::int32_t* k, std::size_t n)
     {
@@ -243,6 +251,10 @@ private:
             || m_key_begin.size() == m_key_begin.capacity() || (state_count() + 1) * 2 > m_buckets.size())
             return -1; // full: what was reserved is all a cache may use
         const std::int32_t id = static_cast<std::int32_t>(state_count());
+        const std::int32_t h0 = k[0];
+        const bool idle = k.size() == 1 && (h0 & header_inject)
+                          && !(h0 & (header_initial | header_at_base | header_at_search_base | header_prev_none));
+        m_state_flags.push_back(static_cast<std::uint8_t>((h0 == header_dead ? state_dead : 0) | (idle ? state_idle : 0)));
         m_arena.insert(m_arena.end(), k.begin(), k.end());
         m_key_begin.push_back(static_cast<std::uint32_t>(m_arena.size()));
         m_trans.insert(m_trans.end(), m_row, unknown);
@@ -260,7 +272,8 @@ private:
     // One step: from the state k at a position whose next byte is of class cls (class_count for
     // the end of the text), the state after that byte in out. Returns whether a match ends at
     // the position.
-    bool step(const dfa_mode& m, const std::int32_t* k, std::size_t n, unsigned cls, std::vector<std::int32_t>& out);
+    bool step(const dfa_mode& m, const std::int32_t* k, std::size_t n, unsigned cls, std::vector<std::int32_t>& out,
+              const position_context* fixed = nullptr);
     // Follows the zero-width links from node in priority order, appending the nodes after each
     // byte node that accepts the byte; returns true when the rules end the step here.
     bool explore(std::uint32_t node, bool fresh, const dfa_mode& m, const position_context& c, bool at_end,
@@ -299,12 +312,16 @@ private:
     }
 
     const automaton& m_automaton;
+    bool m_reverse;                          // a cache of the reverse automaton, read backwards
+    std::unique_ptr<dfa_cache> m_backward;   // forward caches: the cache of the reverse automaton
     std::size_t m_row;
     std::uint32_t m_signature = ~0u;
     std::vector<std::int32_t> m_arena;       // keys of every state, one after another
     std::vector<std::uint32_t> m_key_begin;  // where each key begins, and one past the last
     std::vector<std::int32_t> m_trans;       // m_row entries per state: (next << 1) | match, or unknown
     std::vector<std::int32_t> m_buckets;     // open-addressed index of the keys
+    std::vector<std::uint8_t> m_state_flags; // state_dead, state_idle
+    std::int32_t m_idle_state[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by the byte before
     std::vector<std::uint32_t> m_visit, m_emitted;
     std::vector<std::uint8_t> m_on_path;
     std::uint32_t m_stamp = 0;
@@ -376,7 +393,7 @@ inline bool dfa_cache::explore(std::uint32_t node, bool fresh, const dfa_mode& m
 }
 
 inline bool dfa_cache::step(const dfa_mode& m, const std::int32_t* k, std::size_t n, unsigned cls,
-                            std::vector<std::int32_t>& out)
+                            std::vector<std::int32_t>& out, const position_context* fixed)
 {
     const automaton& a = m_automaton;
     const std::int32_t header = k[0];
@@ -384,16 +401,30 @@ inline bool dfa_cache::step(const dfa_mode& m, const std::int32_t* k, std::size_
     const unsigned char byte = at_end ? 0 : a.class_byte[cls];
     const std::uint8_t attributes = at_end ? 0 : a.attributes[byte];
     position_context c{};
-    c.prev_none = (header & header_prev_none) != 0;
-    c.prev_word = (header & header_prev_word) != 0;
-    c.prev_sep = (header & header_prev_sep) != 0;
-    c.prev_cr = (header & header_prev_cr) != 0;
     c.at_base = (header & header_at_base) != 0;
     c.at_search_base = (header & header_at_search_base) != 0;
-    c.next_end = at_end;
-    c.next_word = (attributes & byte_word) != 0;
-    c.next_sep = (attributes & byte_separator) != 0;
-    c.next_lf = (attributes & byte_lf) != 0;
+    if (fixed) {
+        c = *fixed; // the last step backwards: the position's whole context is known
+    } else if (!m_reverse) {
+        // The header speaks of the byte before the position, the step's byte comes after it.
+        c.prev_none = (header & header_prev_none) != 0;
+        c.prev_word = (header & header_prev_word) != 0;
+        c.prev_sep = (header & header_prev_sep) != 0;
+        c.prev_cr = (header & header_prev_cr) != 0;
+        c.next_end = at_end;
+        c.next_word = (attributes & byte_word) != 0;
+        c.next_sep = (attributes & byte_separator) != 0;
+        c.next_lf = (attributes & byte_lf) != 0;
+    } else {
+        // Backwards the other way round; the header's prev bits stand for the byte after.
+        c.next_end = (header & header_prev_none) != 0;
+        c.next_word = (header & header_prev_word) != 0;
+        c.next_sep = (header & header_prev_sep) != 0;
+        c.next_lf = (header & header_prev_cr) != 0;
+        c.prev_word = (attributes & byte_word) != 0;
+        c.prev_sep = (attributes & byte_separator) != 0;
+        c.prev_cr = (attributes & byte_cr) != 0;
+    }
 
     if (++m_stamp == 0) {
         std::fill(m_visit.begin(), m_visit.end(), 0);
@@ -432,13 +463,16 @@ inline bool dfa_cache::step(const dfa_mode& m, const std::int32_t* k, std::size_
     const bool inject_after = inject && !matched;
     if (out.size() == 1 && !inject_after)
         out[0] = header_dead;
+    else if (m_reverse)
+        out[0] = ((attributes & byte_word) ? header_prev_word : 0) | ((attributes & byte_separator) ? header_prev_sep : 0)
+                 | ((attributes & byte_lf) ? header_prev_cr : 0);
     else
         out[0] = header_after(attributes) | (inject_after ? header_inject : 0);
     return matched;
 }
 
-template <class It>
-bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end)
+template <class It, class Skip>
+bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip)
 {
     const automaton& a = m_automaton;
     const std::uint32_t signature = m.signature();
@@ -476,6 +510,31 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
     }
     It p(start);
     for (;;) {
+        if (stored && (m_state_flags[id] & state_idle) && p != last) {
+            // Nothing alive: on to where a match may begin, in the state the byte before gives.
+            const It q = skip(p);
+            if (q != p) {
+                p = q;
+                It t(q);
+                --t;
+                const std::int32_t after = header_after(a.attributes[static_cast<unsigned char>(*t)]);
+                std::int32_t& idle = m_idle_state[after >> 1];
+                if (idle < 0) {
+                    m_key.assign(1, after | header_inject);
+                    idle = intern(m_key);
+                    if (idle < 0) {
+                        reset();
+                        idle = intern(m_key);
+                        if (idle < 0)
+                            stored = false;
+                    }
+                }
+                if (stored) {
+                    id = idle;
+                    continue;
+                }
+            }
+        }
         const bool at_end = p == last;
         const unsigned cls = at_end ? a.class_count : a.byte_class[static_cast<unsigned char>(*p)];
         bool matched;
@@ -519,7 +578,7 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
             found = true;
             end = p;
         }
-        if (at_end || (stored ? key(id)[0] : m_key[0]) == header_dead)
+        if (at_end || (stored ? (m_state_flags[id] & state_dead) != 0 : m_key[0] == header_dead))
             break;
         ++p;
         ++advanced_since_clear;
@@ -529,6 +588,91 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
 
 template <class It>
 bool dfa_cache::find_start(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first)
+{
+    if (m_automaton.reverse) {
+        if (!m_backward)
+            m_backward.reset(new dfa_cache(*m_automaton.reverse, true));
+        bool found = false;
+        if (m_backward->scan_backward(m, base, search_base, lower, end, last, first, found))
+            return found;
+    }
+    return find_start_plain(m, base, search_base, lower, end, last, first);
+}
+
+template <class It>
+bool dfa_cache::scan_backward(const dfa_mode& forward_mode, It base, It search_base, It lower, It end, It last,
+                              It& first, bool& found)
+{
+    const automaton& a = m_automaton;
+    // Every start that reaches the end counts, the leftmost wins: longest, backwards.
+    dfa_mode m = forward_mode;
+    m.posix = true;
+    m.continuous = true;
+    m.not_null = m.not_initial_null = m.must_end = false;
+    const std::uint32_t signature = m.signature();
+    if (signature != m_signature) {
+        reset();
+        m_signature = signature;
+    }
+    const position_context c0 = context_at(forward_mode, base, search_base, end, last);
+    std::int32_t header = header_initial;
+    if (c0.next_end)
+        header |= header_prev_none;
+    if (c0.next_word)
+        header |= header_prev_word;
+    if (c0.next_sep)
+        header |= header_prev_sep;
+    if (c0.next_lf)
+        header |= header_prev_cr;
+    if (c0.at_base)
+        header |= header_at_base;
+    if (c0.at_search_base)
+        header |= header_at_search_base;
+    m_key.assign(1, header);
+    std::int32_t id = intern(m_key);
+    if (id < 0) {
+        reset();
+        id = intern(m_key);
+        if (id < 0)
+            return false;
+    }
+    found = false;
+    It p(end);
+    for (;;) {
+        if (p == lower) {
+            // The context of the lowest position depends on the text before it and the flags.
+            const position_context c = context_at(forward_mode, base, search_base, p, last);
+            if (step(m, key(id), key_length(id), a.class_count, m_next_key, &c)) {
+                found = true;
+                first = p;
+            }
+            return true;
+        }
+        It before(p);
+        --before;
+        const unsigned cls = a.byte_class[static_cast<unsigned char>(*before)];
+        std::int32_t slot = m_trans[static_cast<std::size_t>(id) * m_row + cls];
+        if (slot == unknown) {
+            const bool matched = step(m, key(id), key_length(id), cls, m_next_key);
+            const std::int32_t next = intern(m_next_key);
+            if (next < 0)
+                return false; // full: the plain scan takes over from the end
+            slot = (next << 1) | (matched ? 1 : 0);
+            m_trans[static_cast<std::size_t>(id) * m_row + cls] = slot;
+        }
+        if (slot & 1) {
+            found = true;
+            first = p;
+        }
+        id = slot >> 1;
+        if (m_state_flags[id] & state_dead)
+            return true;
+        p = before;
+    }
+}
+
+template <class It>
+bool dfa_cache::find_start_plain(const dfa_mode& m, It base, It search_base, It lower, It end, It last, It& first)
 {
     const automaton& a = m_automaton;
     // The set of nodes from which the rest of the match leads to its end, from end backwards.

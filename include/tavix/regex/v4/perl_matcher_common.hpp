@@ -206,7 +206,13 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
     dfa_cache_lease lease(a);
     const BidiIterator start = position;
     BidiIterator end = last;
-    if (!lease.cache().find_end(mode, base, search_base, start, last, end)) {
+    // Skips through the start map the way find_restart_any does, memchr for three bytes or fewer.
+    const unsigned char* map = re.get_map();
+    const unsigned char* bytes = re.get_data().m_start_bytes;
+    const unsigned count = prefilters_enabled() ? re.get_data().m_start_byte_count : 4u;
+    const BidiIterator stop = last;
+    auto skip = [map, bytes, count, stop](BidiIterator p) { return scan_start_map(p, stop, map, bytes, count); };
+    if (!lease.cache().find_end(mode, base, search_base, start, last, end, skip)) {
         position = last;
         return 0;
     }
