@@ -224,6 +224,22 @@ private:
         m_state_flags.clear();
         std::fill(m_buckets.begin(), m_buckets.end(), -1);
         std::fill(std::begin(m_idle_state), std::end(m_idle_state), -1);
+        std::fill(std::begin(m_first_state), std::end(m_first_state), -1);
+    }
+    // The state of a key that is a header alone, through m_first_state; -1 when full.
+    std::int32_t first_state(std::int32_t header)
+    {
+        std::int32_t& id = m_first_state[header & 511];
+        if (id < 0) {
+            m_key.assign(1, header);
+            id = intern(m_key);
+            if (id < 0) {
+                reset();
+                id = intern(m_key);
+                m_first_state[header & 511] = id;
+            }
+        }
+        return id;
     }
     static std::uint32_t hash_of(const std::int32_t* k, std::size_t n)
     {
@@ -322,6 +338,7 @@ private:
     std::vector<std::int32_t> m_buckets;     // open-addressed index of the keys
     std::vector<std::uint8_t> m_state_flags; // state_dead, state_idle
     std::int32_t m_idle_state[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by the byte before
+    std::int32_t m_first_state[512];         // the first state of a scan, by its header
     std::vector<std::uint32_t> m_visit, m_emitted;
     std::vector<std::uint8_t> m_on_path;
     std::uint32_t m_stamp = 0;
@@ -494,45 +511,69 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
         header |= header_at_base;
     if (c0.at_search_base)
         header |= header_at_search_base;
-    m_key.assign(1, header);
-
     bool found = false;
     unsigned clears = 0;
     std::size_t built_since_clear = 0;
     std::size_t advanced_since_clear = 0;
     // Stored: the scan is in state id of the cache. Otherwise it is in m_key, uncached.
-    bool stored = true;
-    std::int32_t id = intern(m_key);
-    if (id < 0) {
-        reset();
-        id = intern(m_key);
-        stored = id >= 0;
-    }
+    std::int32_t id = first_state(header);
+    bool stored = id >= 0;
+    if (!stored)
+        m_key.assign(1, header);
     It p(start);
+    // Nothing alive at q, the scan's new position: the state the byte before q gives.
+    auto idle_at = [&](It q) {
+        It t(q);
+        --t;
+        const std::int32_t after = header_after(a.attributes[static_cast<unsigned char>(*t)]);
+        std::int32_t& idle = m_idle_state[after >> 1];
+        if (idle < 0) {
+            m_key.assign(1, after | header_inject);
+            idle = intern(m_key);
+            if (idle < 0) {
+                reset();
+                idle = intern(m_key);
+                m_idle_state[after >> 1] = idle;
+            }
+        }
+        return idle;
+    };
     for (;;) {
-        if (stored && (m_state_flags[id] & state_idle) && p != last) {
-            // Nothing alive: on to where a match may begin, in the state the byte before gives.
-            const It q = skip(p);
-            if (q != p) {
-                p = q;
-                It t(q);
-                --t;
-                const std::int32_t after = header_after(a.attributes[static_cast<unsigned char>(*t)]);
-                std::int32_t& idle = m_idle_state[after >> 1];
-                if (idle < 0) {
-                    m_key.assign(1, after | header_inject);
-                    idle = intern(m_key);
-                    if (idle < 0) {
-                        reset();
-                        idle = intern(m_key);
-                        if (idle < 0)
+        if (stored) {
+            // The steady state: transitions already made, one table load per byte. Nothing
+            // below reallocates (the cache reserved its room), so the pointers stay valid.
+            const std::int32_t* trans = m_trans.data();
+            const std::uint8_t* flags = m_state_flags.data();
+            while (p != last) {
+                if (flags[id] & state_idle) {
+                    // On to where a match may begin.
+                    const It q = skip(p);
+                    if (q != p) {
+                        p = q;
+                        const std::int32_t idle = idle_at(q);
+                        if (idle < 0) {
                             stored = false;
+                            break;
+                        }
+                        id = idle;
+                        trans = m_trans.data();
+                        flags = m_state_flags.data();
+                        if (p == last)
+                            break;
                     }
                 }
-                if (stored) {
-                    id = idle;
-                    continue;
+                const std::int32_t t = trans[static_cast<std::size_t>(id) * m_row + a.byte_class[static_cast<unsigned char>(*p)]];
+                if (t == unknown)
+                    break;
+                if (t & 1) {
+                    found = true;
+                    end = p;
                 }
+                id = t >> 1;
+                if (flags[id] & state_dead)
+                    return found;
+                ++p;
+                ++advanced_since_clear;
             }
         }
         const bool at_end = p == last;
@@ -628,14 +669,10 @@ bool dfa_cache::scan_backward(const dfa_mode& forward_mode, It base, It search_b
         header |= header_at_base;
     if (c0.at_search_base)
         header |= header_at_search_base;
-    m_key.assign(1, header);
-    std::int32_t id = intern(m_key);
-    if (id < 0) {
-        reset();
-        id = intern(m_key);
-        if (id < 0)
-            return false;
-    }
+    const std::int32_t id0 = first_state(header);
+    if (id0 < 0)
+        return false;
+    std::int32_t id = id0;
     found = false;
     It p(end);
     for (;;) {

@@ -206,12 +206,39 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
     dfa_cache_lease lease(a);
     const BidiIterator start = position;
     BidiIterator end = last;
-    // Skips through the start map the way find_restart_any does, memchr for three bytes or fewer.
+    // Where the scan has nothing alive it skips to the next position where a match may begin,
+    // found the way find_restart_any finds its attempts: the start map (memchr for three bytes or
+    // fewer), and for a leading literal its case-insensitive pair scan and a compare.
     const unsigned char* map = re.get_map();
     const unsigned char* bytes = re.get_data().m_start_bytes;
-    const unsigned count = prefilters_enabled() ? re.get_data().m_start_byte_count : 4u;
+    const bool prefilter = prefilters_enabled();
+    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const re_syntax_base* lead = re.get_first_state();
+    const re_literal* literal = prefilter && lead->type == syntax_element_literal ? static_cast<const re_literal*>(lead) : nullptr;
+    const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
+    const bool icase_scan = literal && icase_literal.usable;
+    const char_type* literal_chars = literal ? reinterpret_cast<const char_type*>(literal + 1) : nullptr;
+    const bool fold_literal = (re.flags() & regex_constants::icase) != 0;
+    const traits_type& t = traits_inst;
     const BidiIterator stop = last;
-    auto skip = [map, bytes, count, stop](BidiIterator p) { return scan_start_map(p, stop, map, bytes, count); };
+    auto skip = [&](BidiIterator p) {
+        for (;;) {
+            if (icase_scan)
+                p = scan_icase_literal(p, stop, icase_literal, literal_chars, [&t](char_type c) { return t.translate(c, true); });
+            p = scan_start_map(p, stop, map, bytes, count);
+            if (p == stop || !literal)
+                return p;
+            // The whole literal must fit and match; a short tail is left to the scan.
+            BidiIterator q(p);
+            unsigned i = 0;
+            for (; i < literal->length && q != stop; ++i, ++q)
+                if (t.translate(*q, fold_literal) != literal_chars[i])
+                    break;
+            if (i == literal->length || q == stop)
+                return p;
+            ++p;
+        }
+    };
     if (!lease.cache().find_end(mode, base, search_base, start, last, end, skip)) {
         position = last;
         return 0;
