@@ -246,7 +246,7 @@ class posix_engine : public engine {
 }  // namespace
 
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
-std::unique_ptr<engine> make_tavix_engine(bool iterate);
+std::unique_ptr<engine> make_tavix_engine(bool iterate, bool backtrack);
 #endif
 void add_utf8_engines(std::vector<std::unique_ptr<engine>>& v);  // utf8_engines.cpp
 
@@ -254,9 +254,12 @@ const std::vector<std::unique_ptr<engine>>& all_engines() {
   static const std::vector<std::unique_ptr<engine>> engines = [] {
     std::vector<std::unique_ptr<engine>> v;
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
-    v.push_back(make_tavix_engine(false));
+    v.push_back(make_tavix_engine(false, false));
 #if defined(TAVIX_BENCH_HAVE_ITERATOR)
-    v.push_back(make_tavix_engine(true));
+    v.push_back(make_tavix_engine(true, false));
+#endif
+#if defined(TAVIX_BENCH_HAVE_ENGINE_SWITCH)
+    v.push_back(make_tavix_engine(false, true));
 #endif
 #endif
     v.push_back(std::make_unique<pcre2_engine>(false));

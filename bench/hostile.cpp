@@ -39,6 +39,11 @@ std::vector<hostile_case> hostile_cases() {
       {"star_star", "(a*)*b", {1000, 1000000, 100000000}},
       {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), long_pattern},
       {"thousand_optionals", repeated("(a?)", 1000) + "b", long_pattern},
+      // Regular: the automaton answers these in time linear in the text (ns per char flat).
+      {"alt_star_no_match", "(a|aa)*c", up_to_million},
+      {"plus_plus_no_match", "(a+)+b", up_to_million},
+      {"anchored_alt_match", "^(?:a|a?)+$", up_to_million},
+      {"word_space_star", "(?:\\w+\\s?)*$", up_to_million},
   };
 }
 
@@ -50,7 +55,8 @@ std::string run_hostile_cases(bool markdown, int runs) {
   const char* sep = markdown ? " | " : "  ";
   out << (markdown ? "## " : "") << "Time to bound: one tavix regex_search over const char*, worst of "
       << runs << " runs\n\n";
-  if (markdown) out << "| case | pattern chars | text chars | worst s | answer |\n|---|---|---|---|---|\n";
+  if (markdown)
+    out << "| case | pattern chars | text chars | worst s | ns per char | answer |\n|---|---|---|---|---|---|\n";
   for (const hostile_case& c : hostile_cases()) {
     const tavix::regex e(c.pattern);
     double case_worst = 0;
@@ -73,9 +79,9 @@ std::string run_hostile_cases(bool markdown, int runs) {
       }
       if (worst > case_worst) case_worst = worst;
       char line[256];
-      std::snprintf(line, sizeof line, "%s%-24s%s%6zu%s%10zu%s%8.3f%s%s%s\n", markdown ? "| " : "",
-                    c.name.c_str(), sep, c.pattern.size(), sep, n, sep, worst, sep, answer.c_str(),
-                    markdown ? " |" : "");
+      std::snprintf(line, sizeof line, "%s%-24s%s%6zu%s%10zu%s%8.3f%s%8.2f%s%s%s\n", markdown ? "| " : "",
+                    c.name.c_str(), sep, c.pattern.size(), sep, n, sep, worst, sep, worst * 1e9 / double(n), sep,
+                    answer.c_str(), markdown ? " |" : "");
       out << line;
     }
     if (!markdown) {

@@ -6,6 +6,9 @@
 #include "bench.hpp"
 
 #include <tavix/regex.hpp>
+#if defined(TAVIX_BENCH_HAVE_ENGINE_SWITCH)
+#include <tavix/regex/v4/lazy_dfa.hpp>
+#endif
 #if defined(TAVIX_BENCH_HAVE_ITERATOR)
 #include <tavix/regex/v4/regex_iterator.hpp>
 #endif
@@ -15,7 +18,7 @@ namespace {
 
 class tavix_compiled : public compiled {
  public:
-  tavix_compiled(const bench_case& c, bool iterate) : m_iterate(iterate) {
+  tavix_compiled(const bench_case& c, bool iterate, bool backtrack) : m_iterate(iterate), m_backtrack(backtrack) {
     namespace rc = tavix::regex_constants;
     rc::syntax_option_type f = c.syn != syntax::extended ? rc::perl | rc::dot_excludes_newline
                                                          : rc::extended;
@@ -29,6 +32,16 @@ class tavix_compiled : public compiled {
   }
 
   std::size_t count(const char* first, const char* last) override {
+#if defined(TAVIX_BENCH_HAVE_ENGINE_SWITCH)
+    namespace rd = tavix::re_detail;
+    // tavix-backtrack: the same library with its automaton switched off.
+    const rd::engine_choice old = rd::testing_only_set_engine(m_backtrack ? rd::engine_choice::backtracker
+                                                                          : rd::engine_choice::automatic);
+    struct restore {
+      rd::engine_choice choice;
+      ~restore() { rd::testing_only_set_engine(choice); }
+    } restore_engine{old};
+#endif
     try {
       return m_iterate ? count_iter(first, last) : count_loop(first, last);
     } catch (const std::exception& e) {
@@ -66,28 +79,30 @@ class tavix_compiled : public compiled {
   tavix::cmatch m_match;
   tavix::regex_constants::match_flag_type m_flags;
   bool m_iterate;
+  bool m_backtrack;
 };
 
 class tavix_engine : public engine {
  public:
-  explicit tavix_engine(bool iterate) : m_iterate(iterate) {}
-  std::string name() const override { return m_iterate ? "tavix-iter" : "tavix"; }
+  tavix_engine(bool iterate, bool backtrack) : m_iterate(iterate), m_backtrack(backtrack) {}
+  std::string name() const override { return m_backtrack ? "tavix-backtrack" : m_iterate ? "tavix-iter" : "tavix"; }
   // UTF-8 cases only where pattern and text are ASCII, as the narrow baseline of tavix-u8.
   bool supports(const bench_case& c) const override {
     return c.syn != syntax::utf8 || (c.features & feat_ascii) != 0;
   }
   std::unique_ptr<compiled> compile(const bench_case& c) const override {
-    return std::make_unique<tavix_compiled>(c, m_iterate);
+    return std::make_unique<tavix_compiled>(c, m_iterate, m_backtrack);
   }
 
  private:
   bool m_iterate;
+  bool m_backtrack;
 };
 
 }  // namespace
 
-std::unique_ptr<engine> make_tavix_engine(bool iterate) {
-  return std::make_unique<tavix_engine>(iterate);
+std::unique_ptr<engine> make_tavix_engine(bool iterate, bool backtrack) {
+  return std::make_unique<tavix_engine>(iterate, backtrack);
 }
 
 }  // namespace tavix_bench

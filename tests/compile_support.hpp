@@ -35,6 +35,9 @@ inline std::vector<std::string> states_of(const std::string& dump)
     std::istringstream in(dump);
     std::string line;
     std::getline(in, line); // header
+    std::streampos states_begin = in.tellg();
+    if (std::getline(in, line) && line.rfind("engine: ", 0) != 0)
+        in.seekg(states_begin); // not an engine line: the states start there
     std::map<std::string, int> index;
     std::vector<std::string> rest;
     while (std::getline(in, line)) {

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "engine_switch.hpp"
 
 namespace {
 
@@ -454,6 +455,8 @@ TEST_F(file_search_test, copies_from_callbacks_outlive_the_files)
 
 TEST_F(file_search_test, errors_propagate_and_release_the_file)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     make("m.txt", "two two");
     make("run.txt", std::string(40, 'x'));
     RegEx r("two");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <tavix/regex.hpp>
+#include "engine_switch.hpp"
 
 namespace {
 
@@ -137,6 +138,8 @@ TEST(first_use_test, std_regex_differs)
 // A search past its bounds throws std::runtime_error, which a handler for regex_error misses.
 TEST(first_use_test, limit_error_is_a_runtime_error)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const tavix::regex runaway("(x+x+)+y");
     const std::string text(1000, 'x');
     try {

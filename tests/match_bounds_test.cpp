@@ -19,6 +19,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "engine_switch.hpp"
 
 namespace {
 
@@ -168,6 +169,8 @@ TEST(match_bounds_test, runaway_backtracking_ends_within_the_state_budget)
 
 TEST(match_bounds_test, the_pathological_case_really_hits_the_budget)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const regex e("(a|aa)*c");
     const exact_text text(std::string(3000, 'a'));
     cmatch m;
@@ -192,6 +195,8 @@ protected:
 
 TEST(match_bounds_test, the_budget_error_carries_the_catalog_text)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const std::string previous = cpp_regex_traits<char>::catalog_name("match-bounds-catalog");
     regex e;
     e.imbue(std::locale(std::locale::classic(), new space_message_facet));
@@ -208,6 +213,8 @@ TEST(match_bounds_test, the_budget_error_carries_the_catalog_text)
 
 TEST(match_bounds_test, deep_backtracking_ends_with_the_block_allowance)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     // Every iteration keeps a counter and a way back: far more than 1024 extra blocks.
     const std::string long_run(300000, 'a');
     const exact_text text(long_run);
@@ -231,6 +238,8 @@ TEST(match_bounds_test, deep_backtracking_ends_with_the_block_allowance)
 
 TEST(match_bounds_test, the_block_allowance_holds_even_when_a_match_exists)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const regex e("(?:a|b)*c");
     const exact_text text(std::string(300000, 'a') + "c");
     cmatch m;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "engine_switch.hpp"
 
 namespace {
 
@@ -379,6 +380,8 @@ TEST_F(posix_record_test, arguments_the_calls_cannot_use)
 
 TEST_F(posix_record_test, a_runaway_search_reports_unknown_and_leaves_the_record_usable)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     // Nested repeats that cannot end in a match: the state budget stops the search.
     ASSERT_EQ(tavix::regcompA(&m_re, "(x+x+)+y", PERL), 0);
     const std::string text(3000, 'x');

@@ -46,6 +46,8 @@ void expect_dump_offsets_match_the_chain(const tavix::basic_regex<charT>& e)
     std::istringstream dump(dump_program(e.get_data()));
     std::string line;
     std::getline(dump, line); // header
+    std::getline(dump, line);
+    EXPECT_EQ(line.rfind("engine: ", 0), 0u) << "the engine line follows the header: " << line;
     for (const re_syntax_base* s : chain_of(e)) {
         ASSERT_TRUE(std::getline(dump, line));
         EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(offset_of(e, s))) << line;
@@ -78,6 +80,7 @@ TEST(program_format_test, single_literal_then_match_then_pattern_text)
     EXPECT_STREQ(e.get_data().m_expression, "a");
     EXPECT_EQ(storage_of(e) + e.get_data().m_data.size(), reinterpret_cast<const unsigned char*>(e.get_data().m_expression + 2));
     EXPECT_EQ(dump_program(e.get_data()), "restart=any null=0 marks=1 map=[a]\n"
+                                          "engine: regular, automaton\n"
                                           "0 literal \"a\"\n"
                                           "32 match\n");
 }
@@ -107,6 +110,7 @@ TEST(program_format_test, alternation_shape_links_alt_and_jump)
 
     const std::string dump = dump_program(e.get_data());
     const std::string expected = "restart=any null=0 marks=2 map=[a-b]\n"
+                                 "engine: regular, automaton\n"
                                  "0 alt alt=" + std::to_string(offset_of(e, s[5])) + " null=0 next=[a] skip=[b]\n";
     EXPECT_EQ(dump.substr(0, expected.size()), expected) << dump;
     EXPECT_NE(dump.find(" jump alt=" + std::to_string(offset_of(e, s[6])) + "\n"), std::string::npos) << dump;

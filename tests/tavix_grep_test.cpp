@@ -314,6 +314,7 @@ TEST_F(tavix_grep_test, bad_pattern_is_reported_with_a_caret)
 
 // A search that runs into the matcher's work bound (exponential backtracking) or stack bound (one
 // long run of choices) is reported per file with the library's message; the next file is searched.
+// The look-aheads keep these expressions with the backtracker (the automaton answers regular ones).
 TEST_F(tavix_grep_test, work_and_stack_bounds_are_reported_per_file)
 {
     write_file(dir / "bomb.txt", std::string(40, 'x') + "\n");
@@ -323,8 +324,8 @@ TEST_F(tavix_grep_test, work_and_stack_bounds_are_reported_per_file)
         std::string err;
     };
     const std::vector<bound_case> cases = {
-        {{"-H", "(x|xx)+y|foo", "bomb.txt", "b.txt"}, "tavix-grep: bomb.txt: Memory exhausted\n"},
-        {{"-H", "(a|b)*c|foo", "deep.txt", "b.txt"}, "tavix-grep: deep.txt: Regular expression too big\n"},
+        {{"-H", "(x|xx)+(?=y)y|foo", "bomb.txt", "b.txt"}, "tavix-grep: bomb.txt: Memory exhausted\n"},
+        {{"-H", "(a|b)*(?=c)c|foo", "deep.txt", "b.txt"}, "tavix-grep: deep.txt: Regular expression too big\n"},
     };
     for (const bound_case& c : cases) {
         const run_result r = run(c.args);
@@ -345,12 +346,12 @@ TEST_F(tavix_grep_test, max_work_lowers_and_raises_the_work_bound)
     const std::string invalid = "tavix-grep: invalid max work\nUsage: tavix-grep [OPTION]... "
                                 "PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n";
     const std::vector<expected_case> cases = {
-        {{"-c", "(x|xx)+y", "x22.txt"}, "", "0\n", "", 1},
-        {{"-c", "--max-work=1000", "(x|xx)+y", "x22.txt"}, "", "", exhausted, 2},
-        {{"-c", "--max-work", "1000", "(x|xx)+y", "x22.txt"}, "", "", exhausted, 2},
-        {{"-c", "(x|xx)+y", "x24.txt"}, "", "", "tavix-grep: x24.txt: Memory exhausted\n", 2},
-        {{"-c", "--max-work=100000000", "(x|xx)+y", "x24.txt"}, "", "0\n", "", 1},
-        {{"-c", "--max-work=99999999999999999999999", "(x|xx)+y", "x24.txt"}, "", "0\n", "", 1},
+        {{"-c", "(x|xx)+(?=y)y", "x22.txt"}, "", "0\n", "", 1},
+        {{"-c", "--max-work=1000", "(x|xx)+(?=y)y", "x22.txt"}, "", "", exhausted, 2},
+        {{"-c", "--max-work", "1000", "(x|xx)+(?=y)y", "x22.txt"}, "", "", exhausted, 2},
+        {{"-c", "(x|xx)+(?=y)y", "x24.txt"}, "", "", "tavix-grep: x24.txt: Memory exhausted\n", 2},
+        {{"-c", "--max-work=100000000", "(x|xx)+(?=y)y", "x24.txt"}, "", "0\n", "", 1},
+        {{"-c", "--max-work=99999999999999999999999", "(x|xx)+(?=y)y", "x24.txt"}, "", "0\n", "", 1},
         {{"--max-work=0", "x", "x22.txt"}, "", "", invalid, 2},
         {{"--max-work=12x", "x", "x22.txt"}, "", "", invalid, 2},
     };

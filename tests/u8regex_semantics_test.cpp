@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_switch.hpp"
 #include "u8_spans.hpp"
 
 namespace {
@@ -228,6 +229,11 @@ TEST(u8regex_budget_test, runaway_search_stops_like_the_narrow_one)
 {
     const std::string text(28, 'x');
     const char* pattern = "(x+x+)+y";
+    // The automaton answers this regular pattern over ASCII text at once; the budget is the
+    // backtracker's.
+    tavix::u8smatch answer;
+    EXPECT_FALSE(tavix::u8regex_search(text, answer, tavix::u8regex(pattern)));
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     EXPECT_THROW(tavix::regex_search(text, tavix::regex(pattern)), tavix::regex_limit_error);
     tavix::u8smatch m;
     EXPECT_THROW(tavix::u8regex_search(text, m, tavix::u8regex(pattern)), tavix::regex_limit_error);

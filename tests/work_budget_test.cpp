@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_switch.hpp"
 #include "prefilter_switch.hpp"
 
 namespace {
@@ -111,6 +112,8 @@ constexpr std::chrono::seconds guard(60);
 
 TEST(work_budget_test, hostile_shapes_end_right_inside_the_guard)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     for (const shape& s : shapes()) {
         const regex e(s.pattern);
         const std::size_t largest = sanitized ? s.largest / 10 : s.largest;
@@ -179,6 +182,8 @@ TEST(work_budget_test, every_scan_and_comparison_is_counted)
 
 TEST(work_budget_test, a_lowered_budget_stops_a_long_benign_search)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     // Linear: the leading repeat takes the run once and the next attempt starts after it. The
     // scan for the inner literal would settle this search without one attempt, so it is off.
     const prefilters_set prefilters(false);
@@ -198,6 +203,8 @@ TEST(work_budget_test, a_lowered_budget_stops_a_long_benign_search)
 
 TEST(work_budget_test, a_raised_budget_lets_a_quadratic_search_finish)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     // Every one of the 10000 attempts scans the rest of the text and gives it back: about 10^8
     // characters, past the default budget of this pattern and text.
     const regex e("a[^z]*z");
@@ -213,6 +220,8 @@ TEST(work_budget_test, a_raised_budget_lets_a_quadratic_search_finish)
 
 TEST(work_budget_test, the_iterator_searches_within_its_limits)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const regex e("a[^z]*z|q");
     const std::string text = "q q " + std::string(20000, 'a');
     const char* first = text.data();
@@ -242,6 +251,8 @@ TEST(work_budget_test, the_default_rule_follows_pattern_and_text_length)
 
 TEST(work_budget_test, limit_errors_are_caught_as_themselves_and_as_runtime_errors)
 {
+    // The backtracker's own bound: the automaton would answer these searches.
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const std::string run(300000, 'a');
     const char* first = run.data();
     cmatch m;

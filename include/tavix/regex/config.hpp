@@ -128,4 +128,29 @@
 #define TAVIX_REGEX_SPAN_GROUPS_MAX_MEMORY (64u * 1024u * 1024u)
 #endif
 
+// Most nodes the automaton of one expression may have. Regular narrow expressions (no
+// back-reference, look-around, independent sub-expression, conditional, \Z or multi-character
+// set element) are searched by a lazily built DFA over their automaton, in time linear in the
+// text; counted repeats expand into copies of their body, so (?:a{1000}){1000} would need a
+// million nodes. Past the bound the expression is searched by the backtracker alone, under the
+// two bounds above. A node takes 16 bytes.
+#ifndef TAVIX_REGEX_MAX_AUTOMATON_NODES
+#define TAVIX_REGEX_MAX_AUTOMATON_NODES 250000
+#endif
+
+// Bytes the lazily built DFA states of one search may occupy (their node lists and transition
+// rows), reserved when the cache is made. Each expression keeps one cache per thread that has
+// searched with it at the same time as another, in a small pool, and a search allocates nothing
+// once its cache exists. A full cache is cleared and rebuilt from the state the scan is in; a
+// search that clears it TAVIX_REGEX_DFA_MAX_CLEARS times while advancing less than one character
+// per state built goes on without storing states: still linear, several times slower, and never
+// an error.
+#ifndef TAVIX_REGEX_DFA_CACHE_BYTES
+#define TAVIX_REGEX_DFA_CACHE_BYTES (2u << 20)
+#endif
+
+#ifndef TAVIX_REGEX_DFA_MAX_CLEARS
+#define TAVIX_REGEX_DFA_MAX_CLEARS 8
+#endif
+
 #endif

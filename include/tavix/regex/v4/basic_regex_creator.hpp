@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <tavix/regex/config.hpp>
+#include <tavix/regex/v4/automaton.hpp>
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/regbase.hpp>
@@ -873,6 +874,13 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     find_word_start_only();
     build_inner_literal();
     m_pdata->m_word_mask = m_word_mask;
+    const regularity r = program_regularity<m_type>(m_pdata->m_first_state);
+    m_pdata->m_regularity = static_cast<int>(r);
+    m_pdata->m_automaton.reset();
+    if constexpr (std::is_same<charT, char>::value) {
+        if (r == regularity::regular)
+            m_pdata->m_automaton = automaton_builder<charT, traits>(*m_pdata, m_traits, m_word_mask).build();
+    }
 }
 
 // The inner literal prefilter: the program's first states past group marks and zero-width

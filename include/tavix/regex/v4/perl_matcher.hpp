@@ -22,6 +22,7 @@
 #endif
 #include <tavix/regex/pattern_except.hpp>
 #include <tavix/regex/v4/basic_regex.hpp>
+#include <tavix/regex/v4/lazy_dfa.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
 #include <tavix/regex/v4/match_flags.hpp>
 #include <tavix/regex/v4/match_limits.hpp>
@@ -377,6 +378,8 @@ private:
     bool find_restart_buf();
     bool find_restart_lit();
     bool leading_literal_fails() const;
+    bool automaton_searches() const;
+    int find_with_automaton();
 
     // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
     bool match_all_states();

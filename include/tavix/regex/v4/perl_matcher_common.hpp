@@ -175,12 +175,102 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
                                                             : static_cast<unsigned>(re.get_restart_type());
         if (type >= restart_count)
             type = restart_any;
+        if constexpr (automaton_reads<BidiIterator>()) {
+            if (automaton_searches()) {
+                const int found = find_with_automaton();
+                if (found >= 0)
+                    return found != 0;
+            }
+        }
         const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
         return (this->*strategy)();
     } catch (...) {
         unwind_all();
         throw;
     }
+}
+
+// Whether this search goes to the automaton: the expression has one, the flags ask for nothing
+// only the backtracker gives (partial matches, repeat captures, match_any's first-found match),
+// and the test switch does not force the backtracker.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::automaton_searches() const
+{
+    using namespace regex_constants;
+    if (!re.get_data().m_automaton || engine_setting() == engine_choice::backtracker)
+        return false;
+    return (m_match_flags & (match_partial | match_extra | match_any)) == 0;
+}
+
+// The automaton locates the match; the backtracker, anchored at its start, fills in the groups
+// when the caller wants them. Returns 1 or 0 for found or not, -1 when the backtracker has to
+// search instead (position is then where it was).
+template <class BidiIterator, class Allocator, class traits>
+int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
+{
+    using namespace regex_constants;
+    const automaton& a = *re.get_data().m_automaton;
+    const dfa_mode mode(m_match_flags, (m_match_flags & match_posix) != 0);
+    dfa_cache_lease lease(a);
+    const BidiIterator start = position;
+    BidiIterator end = last;
+    // Where the scan has nothing alive it skips to the next position where a match may begin,
+    // found the way find_restart_any finds its attempts: the start map (memchr for three bytes or
+    // fewer), and for a leading literal its case-insensitive pair scan and a compare.
+    const unsigned char* map = re.get_map();
+    const unsigned char* bytes = re.get_data().m_start_bytes;
+    const bool prefilter = prefilters_enabled();
+    const unsigned count = prefilter ? re.get_data().m_start_byte_count : 4u;
+    const re_syntax_base* lead = re.get_first_state();
+    const re_literal* literal = prefilter && lead->type == syntax_element_literal ? static_cast<const re_literal*>(lead) : nullptr;
+    const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
+    const bool icase_scan = literal && icase_literal.usable;
+    const char_type* literal_chars = literal ? reinterpret_cast<const char_type*>(literal + 1) : nullptr;
+    const bool fold_literal = (re.flags() & regex_constants::icase) != 0;
+    const traits_type& t = traits_inst;
+    const BidiIterator stop = last;
+    auto skip = [&](BidiIterator p) {
+        for (;;) {
+            if (icase_scan)
+                p = scan_icase_literal(p, stop, icase_literal, literal_chars, [&t](char_type c) { return t.translate(c, true); });
+            p = scan_start_map(p, stop, map, bytes, count);
+            if (p == stop || !literal)
+                return p;
+            // The whole literal must fit and match; a short tail is left to the scan.
+            BidiIterator q(p);
+            unsigned i = 0;
+            for (; i < literal->length && q != stop; ++i, ++q)
+                if (t.translate(*q, fold_literal) != literal_chars[i])
+                    break;
+            if (i == literal->length || q == stop)
+                return p;
+            ++p;
+        }
+    };
+    if (!lease.cache().find_end(mode, base, search_base, start, last, end, skip)) {
+        position = last;
+        return 0;
+    }
+    BidiIterator first = start;
+    if (!mode.continuous && !lease.cache().find_start(mode, base, search_base, start, end, last, first)) {
+        assert(!"the backward scan finds the start of every match the forward scan ends");
+        return -1;
+    }
+    if ((m_match_flags & match_nosubs) || re.mark_count() <= 1) {
+        m_presult->set_first(first);
+        m_presult->set_second(end);
+        m_match_origin = first; // a regular program has no \K: the attempt began where the match does
+        if (m_presult != &m_result)
+            m_result = *m_presult; // under POSIX rules the results are built aside, as in match_match
+        position = end;
+        return 1;
+    }
+    position = first;
+    if (match_prefix())
+        return 1;
+    assert(!"the backtracker matches where the automaton found a match");
+    position = start;
+    return -1;
 }
 
 // One attempt at position. Every attempt starts in the expression's own case mode, whatever an

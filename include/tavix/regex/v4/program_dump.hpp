@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include <tavix/regex/v4/automaton.hpp>
 #include <tavix/regex/v4/states.hpp>
 
 namespace tavix {
@@ -140,6 +141,10 @@ std::string dump_program(const regex_data<charT, traits>& d)
     out += buf;
     out += dump_map(d.m_startmap, mask_both);
     out += "]\n";
+    // The engine decision, on a line of its own that no state line resembles.
+    out += "engine: ";
+    out += d.m_regularity < 0 ? "none" : regularity_name(static_cast<regularity>(d.m_regularity));
+    out += d.m_automaton ? ", automaton\n" : ", backtracker\n";
 
     const unsigned char* base = static_cast<const unsigned char*>(d.m_data.data());
     auto offset_of = [base](const void* p) -> long {

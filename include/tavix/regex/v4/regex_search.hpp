@@ -35,12 +35,13 @@ bool regex_search(BidiIterator first, BidiIterator last, match_results<BidiItera
     return regex_search(first, last, m, e, flags, match_limits());
 }
 
+// Without results nobody sees the groups, so none are filled in.
 template <class BidiIterator, class charT, class traits>
 bool regex_search(BidiIterator first, BidiIterator last, const basic_regex<charT, traits>& e,
                   match_flag_type flags = regex_constants::match_default)
 {
     match_results<BidiIterator> m;
-    return regex_search(first, last, m, e, flags);
+    return regex_search(first, last, m, e, flags | regex_constants::match_nosubs);
 }
 
 template <class charT, class Allocator, class traits>

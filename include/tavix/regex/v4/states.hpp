@@ -75,6 +75,7 @@ constexpr int brace_independent = -3;
 constexpr int brace_conditional = -4;
 
 struct re_syntax_base;
+struct automaton; // automaton.hpp
 
 // A link: a byte offset relative to the record while building, an address once finished.
 union offset_type {
@@ -608,6 +609,12 @@ struct regex_data {
     // True when m_can_cross_line is true only because of such dots: for a caller that always
     // passes match_not_dot_newline the program is line-local.
     bool m_crosses_line_only_by_dot = false;
+    // Whether the program is regular (automaton.hpp): 0 when it is, else the first reason it is
+    // not, a regularity value. Written by finalisation.
+    int m_regularity = -1;
+    // The automaton of a regular narrow program within the size bound; null otherwise, and then
+    // the backtracker searches alone. Immutable; its state caches synchronise themselves.
+    std::shared_ptr<const automaton> m_automaton;
     raw_storage m_data;
 };
 

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+// The automaton engine: which expressions it takes, that it answers exactly as the backtracker
+// does (one table of patterns and texts, each run under every match flag that changes a match,
+// with the engine switch forced each way), that it answers the hostile searches the
+// backtracker stops on, and that a thrashing state cache changes no answer.
+#include <tavix/regex.hpp>
+#include <tavix/regex/v4/program_dump.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_switch.hpp"
+
+namespace {
+
+namespace rc = tavix::regex_constants;
+using tavix::re_detail::engine_choice;
+
+std::string engine_line(const std::string& dump)
+{
+    const std::size_t a = dump.find('\n') + 1;
+    return dump.substr(a, dump.find('\n', a) - a);
+}
+
+struct decision_case {
+    const char* pattern;
+    rc::syntax_option_type options;
+    const char* line;
+};
+
+const decision_case decisions[] = {
+    {"a(b|c)*d", rc::perl, "engine: regular, automaton"},
+    {"^\\w+\\b$|\\Ax\\z|\\<y\\>|\\G", rc::perl, "engine: regular, automaton"},
+    {"(?i)abc[[:alpha:]]+.*?", rc::perl, "engine: regular, automaton"},
+    {"(a|b)+c", rc::extended, "engine: regular, automaton"},
+    {"(a)\\1", rc::perl, "engine: back-reference, backtracker"},
+    {"a(?=b)", rc::perl, "engine: look-around, backtracker"},
+    {"(?<!a)b", rc::perl, "engine: look-around, backtracker"},
+    {"(?>a+)b", rc::perl, "engine: look-around, backtracker"},
+    {"a++b", rc::perl, "engine: look-around, backtracker"}, // possessive: an independent group
+    {"(a)?(?(1)b|c)", rc::perl, "engine: conditional, backtracker"},
+    {"a\\Z", rc::perl, "engine: end-of-text-run, backtracker"},
+    // Regular, but the counted repeats expand past the automaton's size bound.
+    {"(?:a{1000}){1000}", rc::perl, "engine: regular, backtracker"},
+};
+
+TEST(automaton_engine_test, the_dump_shows_which_engine_takes_the_expression)
+{
+    for (const decision_case& c : decisions) {
+        const tavix::regex e(c.pattern, c.options);
+        EXPECT_EQ(engine_line(tavix::re_detail::dump_program(e.get_data())), c.line) << c.pattern;
+    }
+    // Wide expressions stay with the backtracker.
+    const tavix::wregex w(L"a(b|c)*d");
+    EXPECT_EQ(engine_line(tavix::re_detail::dump_program(w.get_data())), "engine: regular, backtracker");
+}
+
+// Everything a search reports, as offsets; limit errors as a marker.
+typedef std::vector<long> trace;
+
+void record(trace& t, const tavix::cmatch& m, const char* base)
+{
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        t.push_back(m[int(i)].matched ? long(m[int(i)].first - base) : -1);
+        t.push_back(m[int(i)].matched ? long(m[int(i)].second - base) : -1);
+    }
+    t.push_back(-2);
+}
+
+trace run(const tavix::regex& e, const std::string& text, std::size_t start, rc::match_flag_type flags,
+          engine_choice engine)
+{
+    const engine_set forced(engine);
+    const char* base = text.data();
+    const char* first = base + start;
+    const char* last = base + text.size();
+    trace t;
+    try {
+        tavix::cmatch m;
+        t.push_back(tavix::regex_search(first, last, m, e, flags));
+        if (m.size() && m[0].matched)
+            record(t, m, base);
+        t.push_back(tavix::regex_search(first, last, e, flags));
+        tavix::cmatch n;
+        tavix::re_detail::perl_matcher<const char*, tavix::cmatch::allocator_type, tavix::regex::traits_type>
+            matcher(first, last, n, e, flags);
+        for (int i = 0; i < 20 && matcher.find(); ++i)
+            record(t, n, base);
+    } catch (const std::runtime_error& ex) {
+        t.push_back(-100);
+    }
+    return t;
+}
+
+struct agreement_case {
+    const char* pattern;
+    rc::syntax_option_type options;
+    std::string text;
+    std::size_t start; // the search starts here; the characters before it may be read
+};
+
+// Rows that once made the engines disagree come first; the rest cover each kind of state.
+const agreement_case agreement[] = {
+    // A required copy of a counted group must not be skipped when searching backwards.
+    {"c(?:b.+){2}|b.", rc::perl, "cba", 0},
+    {"(?:a?[^a]*(?:[ab]*b{1,2}b{2}|b+?.+){2})+?|b.", rc::perl, "cba", 0},
+    // Empty iterations end a loop the way the backtracker ends it.
+    {"(a?)*b", rc::perl, "aab ab b", 0},
+    {"(?:a*)*?x|(?:a?|b)+y|(b?a?)+?z", rc::perl, "aax aay y baz", 0},
+    {"(a*)+$", rc::perl, "aa\naa", 0},
+    {"(a|ab)(c|bcd)(d*)", rc::perl, "abcd abcd", 0},
+    {"(a|ab)(c|bcd)(d*)", rc::extended, "abcd abcd", 0},
+    {"(a+|b+)*c|a*", rc::extended, "aabbc ab", 0},
+    {"x*|b", rc::extended, "bxx", 0},
+    {"a*?b+?|c{2,3}?", rc::perl, "aabbb ccccc", 0},
+    {"(?i)Ab(?-i)c|[[:upper:]]{2}", rc::perl, "aBc aBC XY", 0},
+    {"^a|b$|^$", rc::perl, "a\nb\r\nab\n\nb", 1},
+    {"\\bx|y\\b|\\Bz|\\<w|q\\>", rc::perl, "x xy yz zw wq q", 0},
+    {"\\Aa|a\\z|\\`b|b\\'", rc::perl, "abab", 1},
+    {"\\Ga|b", rc::perl, "aab ab", 0},
+    {"a.c|.\\n.", rc::perl, std::string("a\nc a\0c x\ny", 11), 0},
+    {"[^a]\\w*|\\s+|\\d{2,}", rc::perl, "abc  12 x_y", 0},
+    {"(\\w+\\s?)*$", rc::perl, "aaa bbb ccc!", 0},
+    {"(ab|a)(bc|c)?|b", rc::extended, "abcbc", 0},
+};
+
+// Every flag the automaton reads, alone and in the pairs that interact.
+const rc::match_flag_type flag_sets[] = {
+    rc::match_default,
+    rc::match_not_bol,
+    rc::match_not_eol,
+    rc::match_not_bow,
+    rc::match_not_eow,
+    rc::match_not_bob,
+    rc::match_not_eob,
+    rc::match_prev_avail,
+    rc::match_not_dot_newline,
+    rc::match_not_dot_null,
+    rc::match_single_line,
+    rc::match_continuous,
+    rc::match_not_null,
+    rc::match_not_initial_null,
+    rc::match_nosubs,
+    rc::match_any,
+    rc::match_posix,
+    rc::match_perl,
+    rc::match_not_null | rc::match_continuous,
+    rc::match_prev_avail | rc::match_not_bow | rc::match_not_eow,
+    rc::match_single_line | rc::match_not_bol | rc::match_not_eol,
+    rc::match_posix | rc::match_not_null,
+};
+
+TEST(automaton_engine_test, both_engines_agree_under_every_flag)
+{
+    for (const agreement_case& c : agreement) {
+        const tavix::regex e(c.pattern, c.options);
+        ASSERT_TRUE(e.get_data().m_automaton) << c.pattern;
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            const trace backtracker = run(e, c.text, c.start, f, engine_choice::backtracker);
+            const trace automaton = run(e, c.text, c.start, f, engine_choice::automaton);
+            EXPECT_EQ(backtracker, automaton) << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+        }
+    }
+}
+
+// The classic hostile shapes: the backtracker stops at its bounds, the automaton answers.
+struct hostile_case {
+    const char* pattern;
+    std::string text;
+    bool found;
+};
+
+TEST(automaton_engine_test, hostile_regular_searches_get_their_answer)
+{
+    const std::string as(100000, 'a');
+    std::string ab;
+    for (int i = 0; i < 64000; ++i)
+        ab += "ab"[i % 2];
+    const std::string json = "\"" + std::string(200000, 'x') + "\\\"y\"";
+    const hostile_case cases[] = {
+        {"(a|aa)*c", as, false},
+        {"(a*)*b", as, false},
+        {"(a+)+b", as, false},
+        {"^(a|a?)+$", as, true},
+        {"(\\w+\\s?)*$", as + "!", true},
+        {"(a|b)*", ab, true},
+        {"(?:a|b)*c", ab, false},
+        {"(.)*", ab, true},
+        {"\"(?:[^\"\\\\]|\\\\.)*\"", json, true},
+    };
+    for (const hostile_case& c : cases) {
+        const tavix::regex e(c.pattern);
+        ASSERT_TRUE(e.get_data().m_automaton) << c.pattern;
+        bool found = !c.found;
+        EXPECT_NO_THROW(found = tavix::regex_search(c.text, e)) << c.pattern;
+        EXPECT_EQ(found, c.found) << c.pattern;
+        // Without groups to fill, the results come from the automaton alone.
+        tavix::smatch m;
+        EXPECT_NO_THROW(found = tavix::regex_search(c.text, m, e, rc::match_nosubs)) << c.pattern;
+        EXPECT_EQ(found, c.found) << c.pattern;
+    }
+    // The whole quoted string, from the automaton's own start and end.
+    tavix::smatch m;
+    ASSERT_TRUE(tavix::regex_search(json, m, tavix::regex("\"(?:[^\"\\\\]|\\\\.)*\"")));
+    EXPECT_EQ(m.position(0), 0);
+    EXPECT_EQ(m.length(0), long(json.size()));
+}
+
+TEST(automaton_engine_test, many_literal_alternatives_find_their_match)
+{
+    std::string pattern, text;
+    for (int i = 0; i < 20000; ++i) {
+        if (i)
+            pattern += '|';
+        pattern += "w" + std::to_string(i * 7919 % 100003) + "x";
+    }
+    // 60 KB keeps the test short; the search is linear, so 600 KB only takes ten times longer.
+    for (int i = 0; text.size() < 60000; ++i)
+        text += "w" + std::to_string(i % 90000 + 100003) + " ";
+    text += "w" + std::to_string(19999L * 7919 % 100003) + "x";
+    const tavix::regex e(pattern);
+    ASSERT_TRUE(e.get_data().m_automaton);
+    tavix::smatch m;
+    ASSERT_TRUE(tavix::regex_search(text, m, e));
+    EXPECT_EQ(m.position(0), long(text.rfind('w')));
+}
+
+// Far more lazily built states than the cache holds: it clears, then stops storing states,
+// and every answer stays the backtracker's.
+TEST(automaton_engine_test, a_thrashing_cache_changes_no_answer)
+{
+    const tavix::regex e("a[ab]{18}c|b{30}");
+    std::string text;
+    unsigned x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        text += (x >> 16) % 2 ? 'a' : 'b';
+    }
+    text += 'c';
+    tavix::re_detail::dfa_cache probe(*e.get_data().m_automaton);
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const char* end = nullptr;
+    const tavix::re_detail::dfa_mode mode(rc::match_default, false);
+    ASSERT_TRUE(probe.find_end(mode, first, first, first, last, end));
+    EXPECT_GT(probe.clear_count(), 0u);
+    const trace backtracker = run(e, text, 0, rc::match_nosubs, engine_choice::backtracker);
+    const trace automaton = run(e, text, 0, rc::match_nosubs, engine_choice::automaton);
+    EXPECT_EQ(backtracker, automaton);
+}
+
+} // namespace
