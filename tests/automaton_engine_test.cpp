@@ -202,7 +202,21 @@ TEST(automaton_engine_test, hostile_regular_searches_get_their_answer)
         tavix::smatch m;
         EXPECT_NO_THROW(found = tavix::regex_search(c.text, m, e, rc::match_nosubs)) << c.pattern;
         EXPECT_EQ(found, c.found) << c.pattern;
+        // With groups, where the anchored backtracker runs out, the group finder fills them in.
+        tavix::smatch groups;
+        EXPECT_NO_THROW(found = tavix::regex_search(c.text, groups, e)) << c.pattern;
+        EXPECT_EQ(found, c.found) << c.pattern;
+        if (found && c.found) {
+            EXPECT_EQ(groups.position(0), m.position(0)) << c.pattern;
+            EXPECT_EQ(groups.length(0), m.length(0)) << c.pattern;
+        }
     }
+    // The last iteration is what a repeated group reports.
+    tavix::smatch last;
+    ASSERT_TRUE(tavix::regex_search(ab, last, tavix::regex("(a|b)*")));
+    EXPECT_EQ(last.length(0), long(ab.size()));
+    EXPECT_EQ(last.position(1), long(ab.size()) - 1);
+    EXPECT_EQ(last.str(1), "b");
     // The whole quoted string, from the automaton's own start and end.
     tavix::smatch m;
     ASSERT_TRUE(tavix::regex_search(json, m, tavix::regex("\"(?:[^\"\\\\]|\\\\.)*\"")));

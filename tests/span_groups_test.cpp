@@ -3,6 +3,7 @@
 // backtracker chooses, narrow and wide, under the match flags that change what states see; it
 // declines what it cannot do exactly; and on hostile shapes it answers where the backtracker
 // runs out of budget or stack.
+#include "engine_switch.hpp"
 #include "span_groups_compare.hpp"
 
 #include <gtest/gtest.h>
@@ -297,9 +298,11 @@ protected:
         const char* t = text.data();
         return regex_search(t, t + text.size(), m, e);
     }
+    // The backtracker alone: the automaton search hands such matches to the group finder.
     template <class F>
     static bool backtracker_gives_up(F search)
     {
+        const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
         try {
             search();
         } catch (const std::runtime_error&) {

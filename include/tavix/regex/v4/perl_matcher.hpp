@@ -380,6 +380,9 @@ private:
     bool leading_literal_fails() const;
     bool automaton_searches() const;
     int find_with_automaton();
+    // Fills the groups of the match the automaton located at [first, end) without the
+    // backtracker; false where the group finder declines.
+    bool fill_groups_of_located_match(BidiIterator first, BidiIterator end);
 
     // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
     bool match_all_states();
@@ -509,11 +512,18 @@ private:
     saved_call<BidiIterator>* m_current_call;     // the innermost call running, null for none
 };
 
+// The group finder of span_groups.hpp, which itself builds on this header.
+template <class BidiIterator, class Allocator, class charT, class traits>
+bool find_groups_in_span(BidiIterator text_first, BidiIterator text_last, BidiIterator start, BidiIterator end,
+                         match_results<BidiIterator, Allocator>& m, const basic_regex<charT, traits>& e,
+                         match_flag_type flags, BidiIterator search_base);
+
 } // namespace re_detail
 } // namespace tavix
 
 #include <tavix/regex/v4/perl_matcher_common.hpp>
 #include <tavix/regex/v4/perl_matcher_non_recursive.hpp>
+#include <tavix/regex/v4/span_groups.hpp>
 
 #include <string> // std::string and std::wstring iterators of the ready-built matchers
 

@@ -206,6 +206,28 @@ bool perl_matcher<BidiIterator, Allocator, traits>::automaton_searches() const
 // when the caller wants them. Returns 1 or 0 for found or not, -1 when the backtracker has to
 // search instead (position is then where it was).
 template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::fill_groups_of_located_match(BidiIterator first, BidiIterator end)
+{
+    // Contiguous text only: a paged file's iterators stay with the backtracker's answer.
+    constexpr bool contiguous = std::is_pointer<BidiIterator>::value
+                                || std::is_same<BidiIterator, typename std::basic_string<char_type>::const_iterator>::value;
+    if constexpr (contiguous) {
+        if (m_match_flags & regex_constants::match_posix)
+            return false;
+        if (!find_groups_in_span(base, last, first, end, *m_presult, re, m_match_flags, search_base))
+            return false;
+        m_match_origin = first;
+        m_has_found_match = true;
+        position = end;
+        return true;
+    } else {
+        (void)first;
+        (void)end;
+        return false;
+    }
+}
+
+template <class BidiIterator, class Allocator, class traits>
 int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
 {
     using namespace regex_constants;
@@ -266,8 +288,17 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
         return 1;
     }
     position = first;
-    if (match_prefix())
+    try {
+        if (match_prefix())
+            return 1;
+    } catch (const regex_limit_error&) {
+        // The anchored backtracker ran out on a match that exists: the group finder, which
+        // never enters a configuration twice, fills in the same groups within its own bound.
+        unwind_all();
+        if (!fill_groups_of_located_match(first, end))
+            throw;
         return 1;
+    }
     assert(!"the backtracker matches where the automaton found a match");
     position = start;
     return -1;
