@@ -110,7 +110,11 @@ regularity regularity_of_state(const re_syntax_base* s)
         return regularity::multi_character;
     case syntax_element_soft_buffer_end:
         return regularity::end_of_text_run;
-    default:
+    // No default: a kind added later warns here until its row is decided.
+    case syntax_element_keep:
+    case syntax_element_recurse:
+    case syntax_element_assert_recursion:
+    case syntax_element_count:
         break;
     }
     return regularity::unknown_kind;
