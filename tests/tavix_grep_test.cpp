@@ -741,7 +741,9 @@ TEST_F(tavix_grep_gnu_test, patterns_that_can_take_a_newline_keep_matches_to_lin
 // plain alternation's (which tries such a list longest first in the Perl-like syntax).
 TEST_F(tavix_grep_gnu_test, word_lists_agree_with_gnu_grep_and_with_the_plain_alternation)
 {
-    write_file(dir / "list.txt", "ab\nabc\nabcd\nb\nBA\n\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa8\nx-y\n");
+    write_file(dir / "list.txt", "ab\nabc\nabcd\nb\nBA\n\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa8\nx-y\n"
+               // A byte that is not UTF-8 on its own, and a prefix of the words before it.
+               "\xc3\n\xc3\xa9t\xc3\n");
     write_file(dir / "text.txt",
                "abcde abc ab a\nbabc ba BA Ba\nno words here\nx-y x_y\n\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa8s\n"
                "abcd-ab abx\nit's <b> `q`\n");

@@ -57,6 +57,15 @@ void write_trie(std::string& out, const std::vector<std::string>& words, std::si
         branches.emplace_back(i, j);
         i = j;
     }
+    // The alternation takes its first branch that matches. Branches start with distinct
+    // characters, so at most one can match, except where bytes that are not valid UTF-8 make one
+    // character a prefix of another ("\xc3" of "\xc3\xa9"): the shorter one's rest begins with a
+    // byte that cannot continue a character, so it can only match where the longer one does if its
+    // word ends there. Longer characters first keeps the longest word.
+    std::stable_sort(branches.begin(), branches.end(),
+                     [&](const std::pair<std::size_t, std::size_t>& a, const std::pair<std::size_t, std::size_t>& b) {
+                         return char_length(words[a.first], depth) > char_length(words[b.first], depth);
+                     });
     const bool group = branches.size() > 1 || ends_here;
     if (group)
         out += "(?:";
