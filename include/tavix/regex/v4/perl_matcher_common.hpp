@@ -175,14 +175,38 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
                                                             : static_cast<unsigned>(re.get_restart_type());
         if (type >= restart_count)
             type = restart_any;
+        const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
         if constexpr (automaton_reads<BidiIterator>()) {
             if (automaton_searches()) {
-                const int found = find_with_automaton();
-                if (found >= 0)
-                    return found != 0;
+                if (!literal_scan_leads()) {
+                    const int found = find_with_automaton();
+                    if (found >= 0)
+                        return found != 0;
+                } else {
+                    // The literal scans find candidates faster than the automaton skips; the
+                    // automaton answers only where the backtracker runs out.
+                    const BidiIterator from = position;
+                    bool ran_out = false;
+                    try {
+                        return (this->*strategy)();
+                    } catch (const regex_limit_error&) {
+                        unwind_all();
+                        ran_out = true;
+                    }
+                    if (ran_out) {
+                        position = from;
+                        state_count = 0;
+                        used_block_count = TAVIX_REGEX_MAX_BLOCKS;
+                        m_presult->set_size(n, search_base, last);
+                        const int found = find_with_automaton();
+                        if (found >= 0)
+                            return found != 0;
+                        position = from;
+                        m_presult->set_size(n, search_base, last);
+                    }
+                }
             }
         }
-        const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
         return (this->*strategy)();
     } catch (...) {
         unwind_all();
@@ -193,6 +217,19 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
 // Whether this search goes to the automaton: the expression has one, the flags ask for nothing
 // only the backtracker gives (partial matches, repeat captures, match_any's first-found match),
 // and the test switch does not force the backtracker.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::literal_scan_leads() const
+{
+    if constexpr (std::is_same<BidiIterator, const char*>::value) {
+        const auto& data = re.get_data();
+        // Not under POSIX rules, where a backtracker that ran out may have left a candidate behind.
+        return engine_setting() == engine_choice::automatic && prefilters_enabled()
+               && !(m_match_flags & regex_constants::match_posix) && (data.m_literal_set || data.m_inner_literal.usable);
+    } else {
+        return false;
+    }
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::automaton_searches() const
 {
