@@ -224,6 +224,56 @@ TEST(automaton_engine_test, hostile_regular_searches_get_their_answer)
     EXPECT_EQ(m.length(0), long(json.size()));
 }
 
+// Searches of pointer text whose candidates a literal scan finds (a leading literal, a literal
+// set, an inner literal) run the backtracker first; where it runs out on a candidate, the
+// automaton answers, under either rule. With groups the answer is the forced automaton's (which
+// under POSIX rules may itself end at a bound, its groups coming from the backtracker).
+std::string outcome(const char* first, const char* last, const tavix::regex& e, tavix::cmatch* groups)
+{
+    try {
+        if (!(groups ? tavix::regex_search(first, last, *groups, e) : tavix::regex_search(first, last, e)))
+            return "no match";
+        std::string found = "match";
+        for (unsigned i = 0; groups && i < groups->size(); ++i)
+            found += " " + std::to_string(groups->position(i)) + "+" + std::to_string(groups->length(i));
+        return found;
+    } catch (const tavix::regex_limit_error& x) {
+        return x.what();
+    }
+}
+
+TEST(automaton_engine_test, literal_led_searches_that_run_out_get_the_automatons_answer)
+{
+    const std::string as(20000, 'a');
+    const struct {
+        const char* pattern;
+        std::string text;
+        bool found;
+    } cases[] = {
+        {"xy(a|aa)*c", "xy" + as, false},
+        {"xy(a|aa)*c", "xy" + as + "xyc", true},
+        {"(foo|bar)(a*)*b", "bar" + as, false},
+        {"(foo|bar)(a*)*b", "bar" + as + "b", true},
+        {"(a|aa)*@(a|aa)*c", "@" + as, false},
+        {"(a|aa)*@(a|aa)*c", "@" + as + "c", true},
+    };
+    for (const rc::syntax_option_type syntax : {rc::perl, rc::extended}) {
+        for (const auto& c : cases) {
+            const tavix::regex e(c.pattern, syntax);
+            const char* const first = c.text.data();
+            const char* const last = first + c.text.size();
+            EXPECT_EQ(outcome(first, last, e, nullptr), c.found ? "match" : "no match") << c.pattern;
+            tavix::cmatch m, expected;
+            std::string automaton;
+            {
+                const engine_set forced(engine_choice::automaton);
+                automaton = outcome(first, last, e, &expected);
+            }
+            EXPECT_EQ(outcome(first, last, e, &m), automaton) << c.pattern;
+        }
+    }
+}
+
 TEST(automaton_engine_test, many_literal_alternatives_find_their_match)
 {
     std::string pattern, text;

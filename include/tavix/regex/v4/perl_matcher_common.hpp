@@ -198,6 +198,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
                         state_count = 0;
                         used_block_count = TAVIX_REGEX_MAX_BLOCKS;
                         m_presult->set_size(n, search_base, last);
+                        // Under POSIX rules the best candidate so far is held aside: drop it.
+                        if (m_match_flags & match_posix)
+                            m_result.set_size(re.mark_count(), base, last);
                         const int found = find_with_automaton();
                         if (found >= 0)
                             return found != 0;
@@ -214,22 +217,29 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
     }
 }
 
-// Whether this search goes to the automaton: the expression has one, the flags ask for nothing
-// only the backtracker gives (partial matches, repeat captures, match_any's first-found match),
-// and the test switch does not force the backtracker.
+// Whether a literal scan finds this search's candidates: a leading literal of two characters or
+// more, a literal set or a required inner literal, over pointer text, which is what those scans
+// read. They skip faster than the automaton does, and the backtracker behind them rarely runs out
+// on a candidate; where it does, the automaton answers instead.
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::literal_scan_leads() const
 {
     if constexpr (std::is_same<BidiIterator, const char*>::value) {
         const auto& data = re.get_data();
-        // Not under POSIX rules, where a backtracker that ran out may have left a candidate behind.
-        return engine_setting() == engine_choice::automatic && prefilters_enabled()
-               && !(m_match_flags & regex_constants::match_posix) && (data.m_literal_set || data.m_inner_literal.usable);
+        if (engine_setting() != engine_choice::automatic || !prefilters_enabled())
+            return false;
+        const re_syntax_base* lead = re.get_first_state();
+        const bool long_leading_literal =
+            lead->type == syntax_element_literal && static_cast<const re_literal*>(lead)->length >= 2;
+        return long_leading_literal || data.m_literal_set || data.m_inner_literal.usable;
     } else {
         return false;
     }
 }
 
+// Whether this search goes to the automaton: the expression has one, the flags ask for nothing
+// only the backtracker gives (partial matches, repeat captures, match_any's first-found match),
+// and the test switch does not force the backtracker.
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::automaton_searches() const
 {
