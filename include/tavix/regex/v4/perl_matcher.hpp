@@ -379,8 +379,7 @@ private:
     bool find_restart_lit();
     bool leading_literal_fails() const;
     bool automaton_searches() const;
-    // Whether the literal-set or inner-literal scan, which serve pointer text, go before the automaton.
-    bool literal_scan_leads() const;
+    bool backtracker_leads() const;
     int find_with_automaton();
     // Fills the groups of the match the automaton located at [first, end) without the
     // backtracker; false where the group finder declines.

@@ -178,13 +178,12 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
         const matcher_proc_type strategy = s_find_vtable[type]; // through a local, as in unwind()
         if constexpr (automaton_reads<BidiIterator>()) {
             if (automaton_searches()) {
-                if (!literal_scan_leads()) {
+                if (!backtracker_leads()) {
                     const int found = find_with_automaton();
                     if (found >= 0)
                         return found != 0;
                 } else {
-                    // The literal scans find candidates faster than the automaton skips; the
-                    // automaton answers only where the backtracker runs out.
+                    // The automaton answers only where the backtracker runs out.
                     const BidiIterator from = position;
                     bool ran_out = false;
                     try {
@@ -217,12 +216,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_imp()
     }
 }
 
-// Whether a literal scan finds this search's candidates: a leading literal of two characters or
-// more, a literal set or a required inner literal, over pointer text, which is what those scans
-// read. They skip faster than the automaton does, and the backtracker behind them rarely runs out
-// on a candidate; where it does, the automaton answers instead.
+// Whether the backtracker goes before the automaton on this search, over pointer text: where a
+// literal scan finds the candidates (a leading literal of two characters or more, a literal set,
+// a required inner literal), which skips faster than the automaton does; and, under Perl rules,
+// where the program is one single-character repeat that ends the match (`\w+`, `[^,]*`), which
+// the backtracker scans once per match and never backtracks into, at a lower cost per match than
+// the automaton's two scans. Where the backtracker runs out on a candidate, the automaton answers.
 template <class BidiIterator, class Allocator, class traits>
-bool perl_matcher<BidiIterator, Allocator, traits>::literal_scan_leads() const
+bool perl_matcher<BidiIterator, Allocator, traits>::backtracker_leads() const
 {
     if constexpr (std::is_same<BidiIterator, const char*>::value) {
         const auto& data = re.get_data();
@@ -231,7 +232,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::literal_scan_leads() const
         const re_syntax_base* lead = re.get_first_state();
         const bool long_leading_literal =
             lead->type == syntax_element_literal && static_cast<const re_literal*>(lead)->length >= 2;
-        return long_leading_literal || data.m_literal_set || data.m_inner_literal.usable;
+        const bool lone_repeat = is_specialised_repeat(lead->type)
+                                 && static_cast<const re_repeat*>(lead)->alt.p->type == syntax_element_match
+                                 && !(m_match_flags & regex_constants::match_posix);
+        return long_leading_literal || lone_repeat || data.m_literal_set || data.m_inner_literal.usable;
     } else {
         return false;
     }
