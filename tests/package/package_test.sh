@@ -103,6 +103,11 @@ check_deb() {
         share/man/man1/tavix-grep.1; do
         [ -e "$2/usr/$f" ] || fail "$(basename "$1") lacks /usr/$f"
     done
+    # Installing or removing the package refreshes the loader's cache.
+    dpkg-deb -e "$1" "$2.control"
+    grep -qx 'libtavix_regex 0 .*' "$2.control/shlibs" || fail "$(basename "$1") has no shlibs entry"
+    grep -q ldconfig "$2.control/postinst" && grep -q ldconfig "$2.control/postrm" ||
+        fail "$(basename "$1") does not run ldconfig"
     tool_runs "$2/usr/bin"
     pkg_config_consumer "$2/usr" c++17 201703L
 }
@@ -200,6 +205,12 @@ release-packages)
         grep -qx "$top/$f" "$work/source-files.txt" || fail "$(basename "$tarball") lacks $f"
     done
     ! grep -qE "^$top/(build[^/]*|\.git)/" "$work/source-files.txt" || fail "$(basename "$tarball") holds build trees"
+    # In a checkout, the tarball holds every file under version control.
+    if git -C "$src" ls-files > "$work/tracked-files.txt" 2>/dev/null; then
+        sed -n "s|^$top/||p" "$work/source-files.txt" | sort > "$work/packed-files.txt"
+        missing=$(sort "$work/tracked-files.txt" | comm -23 - "$work/packed-files.txt")
+        [ -z "$missing" ] || fail "$(basename "$tarball") lacks tracked files: $(echo "$missing" | head -n 5)"
+    fi
     echo "release packages ok: $(basename "$packages"/*.deb) $(basename "$tarball")"
     ;;
 add-subdirectory)
