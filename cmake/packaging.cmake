@@ -14,6 +14,9 @@ set(CPACK_GENERATOR DEB)  # installed under /usr, the generator's default prefix
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+# A shlibs file for packages built against this one, and the trigger that refreshes the loader's
+# cache when the library is installed or removed.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -82,6 +82,24 @@ TEST(first_use_test, line_rules)
     }
 }
 
+// The backtracker and the automaton each give the table's answers (an expression the automaton
+// cannot take stays with the backtracker).
+TEST(first_use_test, line_rules_engines_agree)
+{
+    using tavix::re_detail::engine_choice;
+    for (const engine_choice engine : {engine_choice::backtracker, engine_choice::automaton}) {
+        SCOPED_TRACE(engine == engine_choice::backtracker ? "backtracker" : "automaton");
+        const engine_set forced(engine);
+        for (const line_rule_case& c : line_rule_cases) {
+            SCOPED_TRACE(trace(c));
+            const tavix::regex e(c.pattern, c.options);
+            const std::string text = c.text;
+            EXPECT_EQ(tavix::regex_search(text, e, c.flags), c.found);
+            EXPECT_EQ(tavix::regex_search(text.c_str(), e, c.flags), c.found);
+        }
+    }
+}
+
 // Wide text follows the same rules.
 TEST(first_use_test, line_rules_wide_agree)
 {

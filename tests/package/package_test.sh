@@ -92,18 +92,51 @@ tool_runs() {
         fail "$1/tavix-grep does not search"
 }
 
-# check_deb DEB ROOT: the .deb unpacked into ROOT holds the library, headers, package files and
-# tool; the tool starts, and a consumer builds against it through the unpacked .pc file, which
+# check_deb DEB ROOT: the .deb unpacked into ROOT holds the library, headers, package files, the
+# tool and its manual page; the tool starts, and a consumer builds against it through the unpacked .pc file, which
 # finds its own prefix.
 check_deb() {
     [ -f "$1" ] || fail "no .deb: $1"
     dpkg -x "$1" "$2"
     for f in lib/libtavix_regex.so include/tavix/regex.hpp include/tavix/cregex.hpp bin/tavix-grep \
-        lib/pkgconfig/tavix-regex.pc lib/cmake/tavix_regex/tavix_regex-config.cmake; do
+        lib/pkgconfig/tavix-regex.pc lib/cmake/tavix_regex/tavix_regex-config.cmake \
+        share/man/man1/tavix-grep.1; do
         [ -e "$2/usr/$f" ] || fail "$(basename "$1") lacks /usr/$f"
     done
+    # Installing or removing the package refreshes the loader's cache.
+    dpkg-deb -e "$1" "$2.control"
+    grep -qx 'libtavix_regex 0 .*' "$2.control/shlibs" || fail "$(basename "$1") has no shlibs entry"
+    grep -q ldconfig "$2.control/postinst" && grep -q ldconfig "$2.control/postrm" ||
+        fail "$(basename "$1") does not run ldconfig"
     tool_runs "$2/usr/bin"
     pkg_config_consumer "$2/usr" c++17 201703L
+}
+
+# vendoring_parent NAME LIBRARY_BUILD_DIR LIBRARY_FILE [CMAKE_ARGS...]: the parent builds the
+# vendored library with its defaults (no tests, examples, tool or install rules of its own),
+# installs its application and the library, and runs it from there.
+vendoring_parent() {
+    out=$work/$1
+    lib_build=$out/build/$2
+    lib_file=$3
+    shift 3
+    rm -rf "$out"
+    mkdir -p "$out"
+    quietly "$out/configure.log" "$CMAKE" -S "$here/parent" -B "$out/build" -G "$CMAKE_GENERATOR" \
+        -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
+        -DCMAKE_INSTALL_PREFIX="$out/prefix" -DTAVIX_REGEX_SOURCE_DIR="$src" "$@"
+    quietly "$out/build.log" "$CMAKE" --build "$out/build" -j 2
+    [ -e "$lib_build/$lib_file" ] || fail "$lib_file is not in the library's own build directory"
+    for d in tests examples tools; do
+        [ ! -e "$lib_build/$d" ] || fail "the vendored library configured its $d"
+    done
+    quietly "$out/install.log" "$CMAKE" --install "$out/build"
+    [ -x "$out/prefix/bin/app" ] || fail "the parent did not install its application"
+    [ -f "$out/prefix/lib/cmake/app/app_targets.cmake" ] || fail "the parent's export set was not installed"
+    for unwanted in include lib/cmake/tavix_regex lib/pkgconfig bin/tavix-grep; do
+        [ ! -e "$out/prefix/$unwanted" ] || fail "the parent installed the library's $unwanted unasked"
+    done
+    env -u LD_LIBRARY_PATH "$out/prefix/bin/app"
 }
 
 case $step in
@@ -172,30 +205,27 @@ release-packages)
         grep -qx "$top/$f" "$work/source-files.txt" || fail "$(basename "$tarball") lacks $f"
     done
     ! grep -qE "^$top/(build[^/]*|\.git)/" "$work/source-files.txt" || fail "$(basename "$tarball") holds build trees"
+    # In a checkout, the tarball holds every file under version control.
+    if git -C "$src" ls-files > "$work/tracked-files.txt" 2>/dev/null; then
+        sed -n "s|^$top/||p" "$work/source-files.txt" | sort > "$work/packed-files.txt"
+        missing=$(sort "$work/tracked-files.txt" | comm -23 - "$work/packed-files.txt")
+        [ -z "$missing" ] || fail "$(basename "$tarball") lacks tracked files: $(echo "$missing" | head -n 5)"
+    fi
     echo "release packages ok: $(basename "$packages"/*.deb) $(basename "$tarball")"
     ;;
 add-subdirectory)
-    # The parent builds the vendored library with its defaults (no tests, examples, tool or install
-    # rules of its own), installs its application and the library, and runs it from there.
-    out=$work/subdir
-    rm -rf "$out"
-    mkdir -p "$out"
-    quietly "$out/configure.log" "$CMAKE" -S "$here/parent" -B "$out/build" -G "$CMAKE_GENERATOR" \
-        -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
-        -DCMAKE_INSTALL_PREFIX="$out/prefix" -DTAVIX_REGEX_SOURCE_DIR="$src"
-    quietly "$out/build.log" "$CMAKE" --build "$out/build" -j 2
-    [ -e "$out/build/tavix_regex/libtavix_regex.so" ] || fail "the library is not in its own build directory"
-    for d in tests examples tools; do
-        [ ! -e "$out/build/tavix_regex/$d" ] || fail "the vendored library configured its $d"
-    done
-    quietly "$out/install.log" "$CMAKE" --install "$out/build"
-    [ -x "$out/prefix/bin/app" ] && [ -e "$out/prefix/lib/libtavix_regex.so.0" ] ||
-        fail "the parent did not install its application and the library"
-    [ -f "$out/prefix/lib/cmake/app/app_targets.cmake" ] || fail "the parent's export set was not installed"
-    for unwanted in include lib/cmake/tavix_regex lib/pkgconfig bin/tavix-grep; do
-        [ ! -e "$out/prefix/$unwanted" ] || fail "the parent installed the library's $unwanted unasked"
-    done
-    env -u LD_LIBRARY_PATH "$out/prefix/bin/app"
+    vendoring_parent subdir tavix_regex libtavix_regex.so
+    [ -e "$out/prefix/lib/libtavix_regex.so.0" ] || fail "the parent did not install the library"
+    ;;
+fetchcontent-static)
+    # The parent's BUILD_SHARED_LIBS=OFF reaches the vendored library: the application carries
+    # the archive and needs no library at run time.
+    vendoring_parent fetchcontent _deps/tavix_regex-build libtavix_regex.a -DPARENT_USES_FETCHCONTENT=ON \
+        -DBUILD_SHARED_LIBS=OFF
+    ! ls "$out/build/_deps/tavix_regex-build/"libtavix_regex.so* >/dev/null 2>&1 ||
+        fail "the vendored library was built shared"
+    ! readelf -d "$out/prefix/bin/app" | grep -q 'NEEDED.*libtavix_regex' ||
+        fail "the application needs a shared library"
     ;;
 *)
     fail "unknown step"
