@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +128,47 @@ TEST(literal_set_searcher_test, vector_boundaries_and_the_text_end)
     expect_agrees(strings, std::string(100, 'n'));
     expect_agrees(strings, "pi");
     expect_agrees(strings, "");
+}
+
+// The case-insensitive literal's pair scan at every level against a byte-by-byte reading of the
+// same pairs, from every start, with the literal in mixed case around the vector widths and at
+// the text end, over exact-size buffers; and the whole scan against a folded compare.
+TEST(icase_literal_scan_test, pair_scan_agrees_at_every_level)
+{
+    const auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    const std::string literal = "holmes";
+    re_detail::icase_literal_prefilter pf;
+    re_detail::make_icase_literal_prefilter(pf, literal.data(), literal.size(), fold);
+    ASSERT_TRUE(pf.usable);
+    const auto pair_at = [&](const char* p) {
+        const unsigned char x = static_cast<unsigned char>(p[pf.offset[0]]);
+        const unsigned char y = static_cast<unsigned char>(p[pf.offset[1]]);
+        return (x == pf.bytes[0][0] || x == pf.bytes[0][1]) && (y == pf.bytes[1][0] || y == pf.bytes[1][1]);
+    };
+    const char* const spellings[] = {"HoLmEs", "holmes", "HOLMES", "hOlMeZ"};
+    for (std::size_t at = 0; at < 70; ++at) {
+        std::string text(at, (at % 3) ? '\xe9' : 'o');
+        text += spellings[at % 4];
+        text += std::string(at % 7, 'm');
+        const std::unique_ptr<char[]> buffer(new char[text.size()]);
+        std::copy(text.begin(), text.end(), buffer.get());
+        const char* const first = buffer.get();
+        const char* const last = first + text.size();
+        const char* const end = last - literal.size() + 1;
+        for (const char* from = first; from <= end; ++from) {
+            const char* expected = from;
+            while (expected != end && !pair_at(expected))
+                ++expected;
+            for (vector_level level : levels())
+                EXPECT_EQ(re_detail::next_icase_pair_candidate(from, end, pf, level) - first, expected - first)
+                    << "at " << at << " from " << (from - first) << " level " << int(level);
+            const char* found = from;
+            while (found != end && !re_detail::folded_equal(found, literal.data(), literal.size(), fold))
+                ++found;
+            EXPECT_EQ(re_detail::scan_icase_literal(from, last, pf, literal.data(), fold) - first, found - first)
+                << "at " << at << " from " << (from - first);
+        }
+    }
 }
 
 TEST(literal_set_searcher_test, nul_high_bit_and_overlapping_candidates)

@@ -8,10 +8,7 @@
 #include <cstddef>
 
 #include <tavix/regex/config.hpp>
-
-#ifdef TAVIX_REGEX_VECTOR_SCANS
-#include <emmintrin.h>
-#endif
+#include <tavix/regex/v4/literal_set.hpp>
 
 namespace tavix {
 namespace re_detail {
@@ -112,6 +109,18 @@ inline bool folded_equal(const char* p, const char* what, std::size_t len, Fold 
     return true;
 }
 
+// The first candidate in [p, end) whose bytes at pf's two offsets are each one of their pair, or
+// end. Candidates are positions where the whole literal fits before last = end + length - 1, so
+// the bytes read stay before last. Vector code at `level` (a level above best_vector_level()
+// runs as the best one), or by default the best the processor has.
+TAVIX_REGEX_DECL const char* next_icase_pair_candidate(const char* p, const char* end, const icase_literal_prefilter& pf,
+                                                       vector_level level) noexcept;
+inline const char* next_icase_pair_candidate(const char* p, const char* end, const icase_literal_prefilter& pf) noexcept
+{
+    static const vector_level best = best_vector_level();
+    return next_icase_pair_candidate(p, end, pf, best);
+}
+
 // The first position in [first, last) where the whole literal fits and its folded compare
 // succeeds, or else the first position where it no longer fits (last - length + 1, or first):
 // every position skipped is one where an attempt must fail. Reads nothing outside
@@ -124,36 +133,11 @@ const char* scan_icase_literal(const char* first, const char* last, const icase_
     if (static_cast<std::size_t>(last - first) < len)
         return first;
     const char* const end = last - len + 1; // candidates lie in [first, end)
-    const std::size_t o0 = pf.offset[0], o1 = pf.offset[1];
-    const unsigned char a0 = pf.bytes[0][0], a1 = pf.bytes[0][1];
-    const unsigned char b0 = pf.bytes[1][0], b1 = pf.bytes[1][1];
-    const char* p = first;
-#ifdef TAVIX_REGEX_VECTOR_SCANS
-    const __m128i va0 = _mm_set1_epi8(static_cast<char>(a0)), va1 = _mm_set1_epi8(static_cast<char>(a1));
-    const __m128i vb0 = _mm_set1_epi8(static_cast<char>(b0)), vb1 = _mm_set1_epi8(static_cast<char>(b1));
-    // Sixteen candidates at a time: p + 15 < end, so the last byte loaded, p + o1 + 15, is
-    // before last.
-    while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + o0));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + o1));
-        const __m128i hx = _mm_or_si128(_mm_cmpeq_epi8(x, va0), _mm_cmpeq_epi8(x, va1));
-        const __m128i hy = _mm_or_si128(_mm_cmpeq_epi8(y, vb0), _mm_cmpeq_epi8(y, vb1));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hx, hy)));
-        while (bits) {
-            const char* c = p + __builtin_ctz(bits);
-            if (folded_equal(c, what, len, fold))
-                return c;
-            bits &= bits - 1;
-        }
-        p += 16;
-    }
-#endif
-    for (; p != end; ++p) {
-        const unsigned char x = static_cast<unsigned char>(p[o0]), y = static_cast<unsigned char>(p[o1]);
-        if ((x == a0 || x == a1) && (y == b0 || y == b1) && folded_equal(p, what, len, fold))
+    for (const char* p = first;; ++p) {
+        p = next_icase_pair_candidate(p, end, pf);
+        if (p == end || folded_equal(p, what, len, fold))
             return p;
     }
-    return end;
 }
 
 // Other iterators and wide text: no prefilter, every position stays a candidate.
