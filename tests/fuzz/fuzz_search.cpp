@@ -214,7 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<long> narrow, wide;
     bool narrow_ok = run_both(pattern, text, options, flags, narrow);
     bool wide_ok = run_both(tavix_fuzz::widen(pattern), tavix_fuzz::widen(text), options, flags, wide);
-    if (narrow_ok && wide_ok && tavix_fuzz::is_ascii(pattern) && tavix_fuzz::is_ascii(text) && narrow != wide)
+    // Narrow text may go to the automaton, which answers where the wide backtracker stops at a
+    // resource limit.
+    if (narrow_ok && wide_ok && tavix_fuzz::is_ascii(pattern) && tavix_fuzz::is_ascii(text) && narrow != wide
+        && !hit_limit(narrow) && !hit_limit(wide))
         fail("narrow and wide runs disagree on ascii input");
     // The same wide input under the Unicode traits; not where the wide run already hit a
     // resource limit, so that the slowest inputs do not run a third time.
