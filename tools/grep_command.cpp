@@ -54,17 +54,22 @@ unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
     return f.offset + static_cast<unsigned long long>(ls - f.text);
 }
 
-grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
+grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer, const tavix::regex* lister)
     : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
       m_context(opt, m_out),
       m_numbered(opt.line_numbers || m_context.enabled())
 {
+    if (lister != nullptr)
+        m_matcher.list_with(*lister);
 }
-grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer)
+grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer,
+                           const tavix::u8regex* lister)
     : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
       m_context(opt, m_out),
       m_numbered(opt.line_numbers || m_context.enabled())
 {
+    if (lister != nullptr)
+        m_matcher.list_with(*lister);
 }
 
 void grep_command::report_error(const std::string& name, const std::string& message)

@@ -33,8 +33,11 @@ protected:
 class grep_command {
 public:
     // `opt` and `re` must outlive the command; `whole_buffer` as whole_buffer_search decides it.
-    grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
-    grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer);
+    // `lister`, when given, is the same pattern compiled apart for the searches inside a line
+    // (line_matcher::list_with) and must outlive the command too.
+    grep_command(const options& opt, const tavix::regex& re, bool whole_buffer, const tavix::regex* lister = nullptr);
+    grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer,
+                 const tavix::u8regex* lister = nullptr);
 
     bool any_selected() const { return m_any_selected; }
     bool any_error() const { return m_any_error; }

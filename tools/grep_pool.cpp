@@ -8,7 +8,8 @@
 #include <exception>
 #include <new>
 
-#include <unistd.h> // isatty
+#include <sys/stat.h> // stat
+#include <unistd.h>   // isatty
 
 namespace tavix_grep {
 
@@ -24,24 +25,30 @@ unsigned pool_threads(const options& opt)
     for (const std::string& arg : opt.operands)
         if (arg == "-")
             return 1;
+    // One file is searched by one thread anyway; starting the others costs more than it gives.
+    if (opt.operands.size() == 1 && opt.operands[0].find_first_of("*?") == std::string::npos) {
+        struct stat st;
+        if (::stat(opt.operands[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !opt.recursive)
+            return 1;
+    }
     return threads > max_threads ? max_threads : static_cast<unsigned>(threads);
 }
 
 search_pool::search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names,
-                         unsigned threads)
+                         unsigned threads, const tavix::regex* lister)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer, lister));
     start_workers(show_names);
 }
 
 search_pool::search_pool(const options& opt, const tavix::u8regex& re, bool whole_buffer, bool show_names,
-                         unsigned threads)
+                         unsigned threads, const tavix::u8regex* lister)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer, lister));
     start_workers(show_names);
 }
 

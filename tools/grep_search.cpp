@@ -182,7 +182,7 @@ bool line_matcher::holds_at_line_end(const char* ls, const char* le)
     using namespace tavix::regex_constants;
     if (le == ls || !tavix::re_detail::is_separator(le[-1]))
         return true;
-    return search(ls, le, le, m_base_flags | match_not_bol | match_continuous);
+    return search_in_line(ls, le, le, m_base_flags | match_not_bol | match_continuous);
 }
 
 const char* line_matcher::remember(const char* ls)

@@ -72,6 +72,14 @@ public:
     // no line from `from` on holds one.
     const char* next_matching_line(const char* text, const char* from, const char* last, const char*& line_end);
 
+    // From now on the searches inside a line (for_each_match, and the checks of a match at a line
+    // end) use `lister`, the same pattern compiled apart, which must outlive the matcher. The
+    // automaton keeps the states it builds for one set of match flags at a time and drops them
+    // when a search asks for another; the searches for the next matching line and those inside
+    // a line differ in their flags, so that with one expression each would rebuild them.
+    void list_with(const tavix::regex& lister) { m_list_re = &lister; }
+    void list_with(const tavix::u8regex& lister) { m_list_u8re = &lister; }
+
     // Drops what is known about the last line found; called before each new text.
     void forget()
     {
@@ -101,14 +109,14 @@ public:
                 e = m_first_end;
             } else {
                 const match_flag_type flags = pos != ls ? continued : m_base_flags;
-                if (!search(ls, pos, le, flags))
+                if (!search_in_line(ls, pos, le, flags))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
                 const match_flag_type again = (s != ls ? continued : m_base_flags) | match_not_null | match_continuous;
-                if (!search(ls, s, le, again)) {
+                if (!search_in_line(ls, s, le, again)) {
                     if (s == le)
                         return;
                     pos = s + character_length(s, le);
@@ -137,6 +145,16 @@ private:
             return tavix::u8regex_search_from(bound, first, last, m_match, *m_u8re, flags, m_limits);
         return tavix::regex_search(first, last, m_match, *m_re, flags, m_limits);
     }
+    // The same with the expression of list_with, or the one the constructor gave.
+    bool search_in_line(const char* bound, const char* first, const char* last,
+                        tavix::regex_constants::match_flag_type flags)
+    {
+        if (m_list_u8re != nullptr)
+            return tavix::u8regex_search_from(bound, first, last, m_match, *m_list_u8re, flags, m_limits);
+        if (m_list_re != nullptr)
+            return tavix::regex_search(first, last, m_match, *m_list_re, flags, m_limits);
+        return search(bound, first, last, flags);
+    }
     // Bytes of the character at p (< last): one, or a whole UTF-8 unit over UTF-8 text.
     std::size_t character_length(const char* p, const char* last) const
     {
@@ -155,6 +173,8 @@ private:
 
     const tavix::regex* m_re;     // the byte expression, or null
     const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
+    const tavix::regex* m_list_re = nullptr;     // for searches inside a line, when given
+    const tavix::u8regex* m_list_u8re = nullptr;
     bool m_whole_buffer;
     // Searched as a whole only by confined_by_line_checks: a line that ends in CR LF is searched
     // alone, since the buffer has no line end between the two for $ to hold at, while the line

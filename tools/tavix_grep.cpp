@@ -37,6 +37,11 @@ int run(int argc, char** argv)
     // In a UTF-8 locale the one expression is a UTF-8 one; otherwise a byte one.
     tavix::regex re;
     tavix::u8regex u8re;
+    // The searches inside a line, for -o and colour, get a compile of their own (see
+    // line_matcher::list_with).
+    const bool lists_matches = opt.only_matching || opt.color != color_mode::never;
+    tavix::regex list_re;
+    tavix::u8regex list_u8re;
     try {
         // The library refuses an empty pattern; for grep it matches the empty string in every
         // line, which is what "^" does in every syntax but the literal one.
@@ -48,20 +53,27 @@ int run(int argc, char** argv)
             u8re.assign(pattern, syntax);
         else
             re.assign(pattern.data(), pattern.data() + pattern.size(), syntax);
+        if (lists_matches && opt.utf8)
+            list_u8re.assign(pattern, syntax);
+        else if (lists_matches)
+            list_re.assign(pattern.data(), pattern.data() + pattern.size(), syntax);
     } catch (const tavix::regex_error& e) {
         report_pattern_error(opt.pattern, e);
         return 2;
     }
     const bool whole_buffer =
         !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : whole_buffer_search(re));
-    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer) : grep_command(opt, re, whole_buffer);
+    const tavix::regex* lister = lists_matches && !opt.utf8 ? &list_re : nullptr;
+    const tavix::u8regex* u8lister = lists_matches && opt.utf8 ? &list_u8re : nullptr;
+    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer, u8lister)
+                                : grep_command(opt, re, whole_buffer, lister);
     const bool show_names = opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt);
     cmd.set_show_names(show_names);
     const unsigned threads = pool_threads(opt);
     if (threads > 1) {
         std::unique_ptr<search_pool> pool =
-            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, whole_buffer, show_names, threads)
-                     : std::make_unique<search_pool>(opt, re, whole_buffer, show_names, threads);
+            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, whole_buffer, show_names, threads, u8lister)
+                     : std::make_unique<search_pool>(opt, re, whole_buffer, show_names, threads, lister);
         cmd.set_dispatch(pool.get());
         search_operands(cmd, opt);
         pool->finish(cmd);
