@@ -54,22 +54,27 @@ unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
     return f.offset + static_cast<unsigned long long>(ls - f.text);
 }
 
-grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer, const tavix::regex* lister)
-    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
-      m_context(opt, m_out),
-      m_numbered(opt.line_numbers || m_context.enabled())
+grep_command::grep_command(const options& opt, const tavix::regex& re, const search_plan& plan)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, plan.whole_buffer, m_eol, work_limits(opt)),
+      m_out(opt), m_context(opt, m_out), m_numbered(opt.line_numbers || m_context.enabled())
 {
-    if (lister != nullptr)
-        m_matcher.list_with(*lister);
+    if (plan.lister != nullptr)
+        m_matcher.list_with(*plan.lister);
+    follow(plan);
 }
-grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer,
-                           const tavix::u8regex* lister)
-    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
-      m_context(opt, m_out),
-      m_numbered(opt.line_numbers || m_context.enabled())
+grep_command::grep_command(const options& opt, const tavix::u8regex& re, const search_plan& plan)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, plan.whole_buffer, m_eol, work_limits(opt)),
+      m_out(opt), m_context(opt, m_out), m_numbered(opt.line_numbers || m_context.enabled())
 {
-    if (lister != nullptr)
-        m_matcher.list_with(*lister);
+    if (plan.u8lister != nullptr)
+        m_matcher.list_with(*plan.u8lister);
+    follow(plan);
+}
+
+void grep_command::follow(const search_plan& plan)
+{
+    if (plan.literals != nullptr && plan.literals->usable())
+        m_matcher.find_lines_with(*plan.literals);
 }
 
 void grep_command::report_error(const std::string& name, const std::string& message)

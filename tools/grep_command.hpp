@@ -30,14 +30,22 @@ protected:
     file_dispatch& operator=(const file_dispatch&) = default;
 };
 
+// How a command's line matcher searches, beside the expression; what it points to must outlive
+// the commands made with it, and is shared by them.
+struct search_plan {
+    bool whole_buffer = false; // as whole_buffer_search decides it
+    // The pattern compiled apart for the searches inside a line (line_matcher::list_with), of
+    // the kind of the command's expression; null: the expression itself.
+    const tavix::regex* lister = nullptr;
+    const tavix::u8regex* u8lister = nullptr;
+    const literal_lines* literals = nullptr; // line_matcher::find_lines_with, when usable
+};
+
 class grep_command {
 public:
-    // `opt` and `re` must outlive the command; `whole_buffer` as whole_buffer_search decides it.
-    // `lister`, when given, is the same pattern compiled apart for the searches inside a line
-    // (line_matcher::list_with) and must outlive the command too.
-    grep_command(const options& opt, const tavix::regex& re, bool whole_buffer, const tavix::regex* lister = nullptr);
-    grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer,
-                 const tavix::u8regex* lister = nullptr);
+    // `opt` and `re` must outlive the command.
+    grep_command(const options& opt, const tavix::regex& re, const search_plan& plan);
+    grep_command(const options& opt, const tavix::u8regex& re, const search_plan& plan);
 
     bool any_selected() const { return m_any_selected; }
     bool any_error() const { return m_any_error; }
@@ -83,6 +91,7 @@ private:
     const options& m_opt;
     char m_eol; // the line terminator: a newline, or NUL under -z
     line_matcher m_matcher;
+    void follow(const search_plan& plan);
     grep_output m_out;
     context_lines m_context;
     bool m_numbered; // line numbers are counted: for -n, and for the gaps between context groups

@@ -34,21 +34,21 @@ unsigned pool_threads(const options& opt)
     return threads > max_threads ? max_threads : static_cast<unsigned>(threads);
 }
 
-search_pool::search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names,
-                         unsigned threads, const tavix::regex* lister)
+search_pool::search_pool(const options& opt, const tavix::regex& re, const search_plan& plan, bool show_names,
+                         unsigned threads)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer, lister));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, plan));
     start_workers(show_names);
 }
 
-search_pool::search_pool(const options& opt, const tavix::u8regex& re, bool whole_buffer, bool show_names,
-                         unsigned threads, const tavix::u8regex* lister)
+search_pool::search_pool(const options& opt, const tavix::u8regex& re, const search_plan& plan, bool show_names,
+                         unsigned threads)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer, lister));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, plan));
     start_workers(show_names);
 }
 

@@ -35,12 +35,11 @@ constexpr unsigned max_threads = 256;
 class search_pool : public file_dispatch {
 public:
     // Starts `threads` workers, each searching with a command made like grep_command(opt, re,
-    // whole_buffer, lister) and showing names as `show_names` says; `opt`, `re` and `lister` must
+    // plan) and showing names as `show_names` says; `opt`, `re` and what `plan` points to must
     // outlive the pool.
-    search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names, unsigned threads,
-                const tavix::regex* lister = nullptr);
-    search_pool(const options& opt, const tavix::u8regex& re, bool whole_buffer, bool show_names, unsigned threads,
-                const tavix::u8regex* lister = nullptr);
+    search_pool(const options& opt, const tavix::regex& re, const search_plan& plan, bool show_names, unsigned threads);
+    search_pool(const options& opt, const tavix::u8regex& re, const search_plan& plan, bool show_names,
+                unsigned threads);
     ~search_pool() override;
     search_pool(const search_pool&) = delete;
     search_pool& operator=(const search_pool&) = delete;

@@ -95,8 +95,34 @@ const char* find_crlf(const char* from, const char* limit, const char* last)
 
 } // namespace
 
+const char* line_matcher::next_literal_line(const char* from, const char* last, const char*& line_end)
+{
+    while (from < last) {
+        const char* p = m_literals->find(from, last);
+        if (p == nullptr)
+            return nullptr;
+        const char* ls = line_start_of(from, p, m_eol);
+        const char* le = find_newline(p, last, m_eol);
+        if (m_literals->exact()) {
+            // The first match in the line is for for_each_match to find: the word found first
+            // need not be the one the expression takes there.
+            m_first_line = nullptr;
+            line_end = le;
+            return ls;
+        }
+        if (search(ls, ls, le, m_base_flags) && (m_match[0].first != le || holds_at_line_end(ls, le))) {
+            line_end = le;
+            return remember(ls);
+        }
+        from = next_line_start(le, last);
+    }
+    return nullptr;
+}
+
 const char* line_matcher::next_matching_line(const char* text, const char* from, const char* last, const char*& line_end)
 {
+    if (m_literals != nullptr)
+        return next_literal_line(from, last, line_end);
     while (from < last) {
         if (!m_whole_buffer || from < m_alone_until) {
             const char* le = find_newline(from, last, m_eol);

@@ -5,6 +5,8 @@
 #ifndef TAVIX_GREP_SEARCH_HPP
 #define TAVIX_GREP_SEARCH_HPP
 
+#include "grep_literals.hpp"
+
 #include <tavix/regex.hpp>
 
 #include <cstddef>
@@ -79,6 +81,11 @@ public:
     // a line differ in their flags, so that with one expression each would rebuild them.
     void list_with(const tavix::regex& lister) { m_list_re = &lister; }
     void list_with(const tavix::u8regex& lister) { m_list_u8re = &lister; }
+
+    // From now on the lines that hold a match are found by `literals` (usable, and made for the
+    // same patterns as the expression), which must outlive the matcher; where its lines are
+    // only candidates, each is searched alone to confirm it.
+    void find_lines_with(const literal_lines& literals) { m_literals = &literals; }
 
     // Drops what is known about the last line found; called before each new text.
     void forget()
@@ -161,6 +168,9 @@ private:
         return m_u8re != nullptr ? tavix::re_detail::u8_decode(p, last).length : 1;
     }
 
+    // next_matching_line by the literal scan.
+    const char* next_literal_line(const char* from, const char* last, const char*& line_end);
+
     // Whether a match found at the end `le` of the line [ls, le) stands; may replace m_match.
     bool holds_at_line_end(const char* ls, const char* le);
 
@@ -173,6 +183,7 @@ private:
 
     const tavix::regex* m_re;     // the byte expression, or null
     const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
+    const literal_lines* m_literals = nullptr;   // finds the lines, when given
     const tavix::regex* m_list_re = nullptr;     // for searches inside a line, when given
     const tavix::u8regex* m_list_u8re = nullptr;
     bool m_whole_buffer;

@@ -4,6 +4,7 @@
 // the command line, the walk, the search and the output together, and turns what happened into
 // the exit status; it never writes to the files it searches.
 #include "grep_command.hpp"
+#include "grep_literals.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_patterns.hpp"
@@ -61,19 +62,21 @@ int run(int argc, char** argv)
         report_pattern_error(opt.pattern, e);
         return 2;
     }
-    const bool whole_buffer =
+    search_plan plan;
+    plan.whole_buffer =
         !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : whole_buffer_search(re));
-    const tavix::regex* lister = lists_matches && !opt.utf8 ? &list_re : nullptr;
-    const tavix::u8regex* u8lister = lists_matches && opt.utf8 ? &list_u8re : nullptr;
-    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer, u8lister)
-                                : grep_command(opt, re, whole_buffer, lister);
+    plan.lister = lists_matches && !opt.utf8 ? &list_re : nullptr;
+    plan.u8lister = lists_matches && opt.utf8 ? &list_u8re : nullptr;
+    const literal_lines literals(opt);
+    plan.literals = &literals;
+    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, plan) : grep_command(opt, re, plan);
     const bool show_names = opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt);
     cmd.set_show_names(show_names);
     const unsigned threads = pool_threads(opt);
     if (threads > 1) {
         std::unique_ptr<search_pool> pool =
-            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, whole_buffer, show_names, threads, u8lister)
-                     : std::make_unique<search_pool>(opt, re, whole_buffer, show_names, threads, lister);
+            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, plan, show_names, threads)
+                     : std::make_unique<search_pool>(opt, re, plan, show_names, threads);
         cmd.set_dispatch(pool.get());
         search_operands(cmd, opt);
         pool->finish(cmd);
