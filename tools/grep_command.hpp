@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include <sys/stat.h> // struct stat
+
 namespace tavix_grep {
 
 // Takes the files a command is given when something else searches them (a pool of threads),
@@ -86,7 +88,8 @@ private:
     static unsigned long long offset_of(const file_state& f, const char* ls);
     // Searches the current run of lines; returns false when nothing more is wanted from the file.
     bool scan(file_state& f);
-    void search_descriptor(const std::string& name, int fd);
+    // `st`: the descriptor's fstat, when the caller has it.
+    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr);
 
     const options& m_opt;
     char m_eol; // the line terminator: a newline, or NUL under -z

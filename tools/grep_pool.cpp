@@ -91,9 +91,11 @@ void search_pool::add_batch()
     const std::size_t first = m_first;
     write_finished();
     const bool written = m_first != first && m_waiting_for_writes != 0;
+    const bool wake = for_workers != 0 && m_idle_workers != 0;
     hold.unlock();
-    // One worker woken per job: waking them all for each batch costs more than it saves.
-    for (std::size_t i = 0; i < for_workers && i < m_threads.size(); ++i)
+    // One idle worker is woken; it wakes the next if it leaves jobs behind (see work), so that
+    // the walk does not pay for a wake-up per file and workers the walk cannot keep busy sleep on.
+    if (wake)
         m_work.notify_one();
     if (written)
         m_written.notify_all();
@@ -197,12 +199,17 @@ void search_pool::work(grep_command& cmd)
                 m_written.wait(hold);
                 --m_waiting_for_writes;
             } else {
+                ++m_idle_workers;
                 m_work.wait(hold);
+                --m_idle_workers;
             }
         }
         const std::size_t seq = m_next_take++;
         job& j = m_jobs[seq - m_first];
+        const bool more = m_next_take < m_first + m_jobs.size() && m_idle_workers != 0;
         hold.unlock();
+        if (more)
+            m_work.notify_one();
         j.out.go_direct = [this, seq] { take_turn(seq); };
         cmd.capture_into(&j.out);
         try {

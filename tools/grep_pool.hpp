@@ -89,6 +89,7 @@ private:
     std::size_t m_next_take = 0; // sequence number of the next job a worker takes
     bool m_closing = false;
     int m_waiting_for_writes = 0; // threads waiting on m_written
+    int m_idle_workers = 0;       // workers waiting on m_work
     std::size_t m_held = 0;       // bytes held by finished jobs not yet written
     // Jobs found by the walk and not yet handed over: one lock and one wake-up for several files.
     std::vector<job> m_batch;
