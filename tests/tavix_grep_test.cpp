@@ -125,6 +125,12 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-n", "\\Abar", "a.txt"}, "", "5:barfoo\n", "", 0},
         {{"-n", "again\\z", "a.txt"}, "", "3:Hello again\n", "", 0},
         {{"-c", "(?s)o.", "a.txt"}, "", "5\n", "", 0},
+        // A literal that every match holds after a run of single characters: only the lines
+        // that hold it are searched, from the start of that run.
+        {{"-o", "\\w+ing\\b", "words.txt"}, "", "running\nsing\nringing\nring\n", "", 0},
+        {{"-n", "[a-z]+ing\\s+b", "words.txt"}, "", "4:ringing bells ring\n", "", 0},
+        {{"-c", "\\w+ing"}, "ing\nxing\n", "1\n", "", 0},
+        {{"-o", "[a-z ]+ng"}, "sing ring\nng\n", "sing ring\n", "", 0},
         // Empty matches select the line but print nothing under -o.
         {{"-o", "x*", "b.txt"}, "", "", "", 0},
         {{"-o", "x*|e", "b.txt"}, "", "e\ne\ne\n", "", 0},

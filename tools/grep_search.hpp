@@ -60,6 +60,9 @@ public:
           m_takes_newlines(m_whole_buffer && !line_local(re)), m_eol(eol),
           m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
     {
+        const tavix::re_detail::inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+        if (m_whole_buffer && inner.usable && inner.literal.size() >= 2)
+            m_inner = &inner;
     }
     // The same over UTF-8 text: matches are characters, never parts of one.
     line_matcher(const tavix::u8regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
@@ -116,6 +119,9 @@ public:
                 e = m_first_end;
             } else {
                 const match_flag_type flags = pos != ls ? continued : m_base_flags;
+                // Every match holds the inner literal: without it the rest of the line has none.
+                if (m_inner != nullptr && tavix::re_detail::find_inner_literal(pos, le, *m_inner) == nullptr)
+                    return;
                 if (!search_in_line(ls, pos, le, flags))
                     return;
                 s = m_match[0].first;
@@ -168,6 +174,8 @@ private:
         return m_u8re != nullptr ? tavix::re_detail::u8_decode(p, last).length : 1;
     }
 
+    // next_matching_line over the lines that hold the inner literal, each searched alone.
+    const char* next_candidate_line(const char* from, const char* last, const char*& line_end);
     // next_matching_line by the literal scan.
     const char* next_literal_line(const char* from, const char* last, const char*& line_end);
 
@@ -184,6 +192,10 @@ private:
     const tavix::regex* m_re;     // the byte expression, or null
     const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
     const literal_lines* m_literals = nullptr;   // finds the lines, when given
+    // The literal every match of a whole-buffer pattern holds after a run of single characters
+    // ("ing" of \w+ing\b): only lines that hold it are searched, from where a match with it
+    // can begin. Null when the program has none (or it is one byte, found on most lines).
+    const tavix::re_detail::inner_literal_prefilter* m_inner = nullptr;
     const tavix::regex* m_list_re = nullptr;     // for searches inside a line, when given
     const tavix::u8regex* m_list_u8re = nullptr;
     bool m_whole_buffer;
