@@ -65,10 +65,13 @@ protected:
     // otherwise; its test-only switch forces the second way, which must give the same answer.
     // It reads its input in large blocks; a second switch makes them a few bytes long, so that
     // the edges between runs of lines fall everywhere, which must not change the answer either.
+    // Literal patterns have their lines found by a literal scan; a third switch leaves them to
+    // the matcher.
     static std::vector<std::vector<std::string>> both_search_paths(const std::vector<std::string>& args)
     {
         std::vector<std::vector<std::string>> ways = {args, {"--testing-only-line-by-line"},
-                                                      {"--testing-only-read-size=5"}};
+                                                      {"--testing-only-read-size=5"},
+                                                      {"--testing-only-no-literal-lines"}};
         for (std::size_t i = 1; i < ways.size(); ++i)
             ways[i].insert(ways[i].end(), args.begin(), args.end());
         return ways;
@@ -122,6 +125,12 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{"-n", "\\Abar", "a.txt"}, "", "5:barfoo\n", "", 0},
         {{"-n", "again\\z", "a.txt"}, "", "3:Hello again\n", "", 0},
         {{"-c", "(?s)o.", "a.txt"}, "", "5\n", "", 0},
+        // A literal that every match holds after a run of single characters: only the lines
+        // that hold it are searched, from the start of that run.
+        {{"-o", "\\w+ing\\b", "words.txt"}, "", "running\nsing\nringing\nring\n", "", 0},
+        {{"-n", "[a-z]+ing\\s+b", "words.txt"}, "", "4:ringing bells ring\n", "", 0},
+        {{"-c", "\\w+ing"}, "ing\nxing\n", "1\n", "", 0},
+        {{"-o", "[a-z ]+ng"}, "sing ring\nng\n", "sing ring\n", "", 0},
         // Empty matches select the line but print nothing under -o.
         {{"-o", "x*", "b.txt"}, "", "", "", 0},
         {{"-o", "x*|e", "b.txt"}, "", "e\ne\ne\n", "", 0},
@@ -218,6 +227,34 @@ TEST_F(tavix_grep_test, a_line_ending_in_cr_has_no_line_start_after_it)
         {{"-vc", "^\\s*$", "crlf.txt"}, "", "2\n", "", 0},
         {{"-c", "^$", "cr-last.txt"}, "", "0\n", "", 1},
         {{"-c", "^$", "ff.txt"}, "", "0\n", "", 1},
+    });
+}
+
+// Literal patterns (-F, several plain words, an alternation of plain words) have their lines
+// found by a literal scan, with -w and -x confirmed by the matcher, as are words longer than the
+// scan keeps; expect_cases holds each case to the matcher's own lines too. The last line has no
+// newline and ends in a word shorter than the longest, where the scan leaves the last places to
+// a check of each.
+TEST_F(tavix_grep_test, literal_patterns_select_the_lines_the_matcher_selects)
+{
+    const std::string long_word(70, 'q');
+    const std::string kept_prefix = long_word.substr(0, 64);
+    write_file(dir / "lit2.txt", "ab\nxyz\na|b\n" + long_word + "\n" + kept_prefix + "!\nabab xyzab\nend ab");
+    expect_cases({
+        {{"-n", "-e", "xyz", "-e", "ab", "lit2.txt"}, "", "1:ab\n2:xyz\n6:abab xyzab\n7:end ab\n", "", 0},
+        {{"-o", "-e", "xyz", "-e", "ab", "lit2.txt"}, "", "ab\nxyz\nab\nab\nxyz\nab\nab\n", "", 0},
+        {{"-E", "-c", "xyz|end", "lit2.txt"}, "", "3\n", "", 0},
+        {{"-G", "-c", "xyz\\|end", "lit2.txt"}, "", "3\n", "", 0},
+        {{"-F", "a|b", "lit2.txt"}, "", "a|b\n", "", 0},
+        {{"-E", "-c", "ab|", "lit2.txt"}, "", "7\n", "", 0},
+        {{"-vc", "ab", "lit2.txt"}, "", "4\n", "", 0},
+        {{"-x", "-e", "ab", "-e", "xyz", "lit2.txt"}, "", "ab\nxyz\n", "", 0},
+        {{"-wn", "ab", "lit2.txt"}, "", "1:ab\n7:end ab\n", "", 0},
+        {{"-c", long_word, "lit2.txt"}, "", "1\n", "", 0},
+        {{"-F", "-c", "-e", long_word, "-e", "zz", "lit2.txt"}, "", "1\n", "", 0},
+        {{"-c", "b"}, "a\nb", "1\n", "", 0},
+        // NUL-ended records: a newline is ordinary text inside one.
+        {{"-z", "-e", "b", "-e", "zz"}, std::string("a\0b\nc\0d", 7), std::string("b\nc\0", 4), "", 0},
     });
 }
 
@@ -773,6 +810,9 @@ TEST_F(tavix_grep_gnu_test, word_lists_agree_with_gnu_grep_and_with_the_plain_al
                 plain.insert(plain.begin(), "--testing-only-no-word-trie");
                 EXPECT_EQ(run(plain).out, ours.out) << "args:" << describe(plain);
             }
+            std::vector<std::string> matcher_lines = args;
+            matcher_lines.insert(matcher_lines.begin(), "--testing-only-no-literal-lines");
+            EXPECT_EQ(run(matcher_lines).out, ours.out) << "args:" << describe(matcher_lines);
         }
     }
 }

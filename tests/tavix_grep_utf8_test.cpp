@@ -88,7 +88,8 @@ void PrintTo(const utf8_case& c, std::ostream* os)
 TEST_P(tavix_grep_utf8_test, matches_by_character_on_every_search_path)
 {
     const utf8_case& c = GetParam();
-    for (const char* path : {"", "--testing-only-line-by-line", "--testing-only-read-size=5"}) {
+    for (const char* path : {"", "--testing-only-line-by-line", "--testing-only-read-size=5",
+                             "--testing-only-no-literal-lines"}) {
         std::vector<std::string> args = c.args;
         if (*path)
             args.insert(args.begin(), path);

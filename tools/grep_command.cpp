@@ -54,17 +54,27 @@ unsigned long long grep_command::offset_of(const file_state& f, const char* ls)
     return f.offset + static_cast<unsigned long long>(ls - f.text);
 }
 
-grep_command::grep_command(const options& opt, const tavix::regex& re, bool whole_buffer)
-    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
-      m_context(opt, m_out),
-      m_numbered(opt.line_numbers || m_context.enabled())
+grep_command::grep_command(const options& opt, const tavix::regex& re, const search_plan& plan)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, plan.whole_buffer, m_eol, work_limits(opt)),
+      m_out(opt), m_context(opt, m_out), m_numbered(opt.line_numbers || m_context.enabled())
 {
+    if (plan.lister != nullptr)
+        m_matcher.list_with(*plan.lister);
+    follow(plan);
 }
-grep_command::grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer)
-    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, whole_buffer, m_eol, work_limits(opt)), m_out(opt),
-      m_context(opt, m_out),
-      m_numbered(opt.line_numbers || m_context.enabled())
+grep_command::grep_command(const options& opt, const tavix::u8regex& re, const search_plan& plan)
+    : m_opt(opt), m_eol(opt.null_data ? '\0' : '\n'), m_matcher(re, plan.whole_buffer, m_eol, work_limits(opt)),
+      m_out(opt), m_context(opt, m_out), m_numbered(opt.line_numbers || m_context.enabled())
 {
+    if (plan.u8lister != nullptr)
+        m_matcher.list_with(*plan.u8lister);
+    follow(plan);
+}
+
+void grep_command::follow(const search_plan& plan)
+{
+    if (plan.literals != nullptr && plan.literals->usable())
+        m_matcher.find_lines_with(*plan.literals);
 }
 
 void grep_command::report_error(const std::string& name, const std::string& message)
@@ -107,7 +117,7 @@ void grep_command::search_path(const std::string& path, bool named)
     if (named && known && S_ISDIR(st.st_mode))
         report_error(path, std::strerror(EISDIR));
     else if (named || still_regular)
-        search_descriptor(path, fd);
+        search_descriptor(path, fd, known ? &st : nullptr);
     ::close(fd);
 }
 
@@ -206,12 +216,13 @@ bool grep_command::scan(file_state& f)
     return true;
 }
 
-void grep_command::search_descriptor(const std::string& name, int fd)
+void grep_command::search_descriptor(const std::string& name, int fd, const struct stat* st)
 {
-    const unsigned long long read_size = m_opt.testing_only_read_size;
-    line_reader input(fd, m_eol, read_size != 0 && read_size < line_reader::default_read_size
-                                     ? static_cast<std::size_t>(read_size)
-                                     : line_reader::default_read_size);
+    const unsigned long long asked = m_opt.testing_only_read_size;
+    const std::size_t read_size = asked != 0 && asked < line_reader::default_read_size
+                                      ? static_cast<std::size_t>(asked)
+                                      : line_reader::default_read_size;
+    line_reader input = st != nullptr ? line_reader(fd, m_eol, read_size, *st) : line_reader(fd, m_eol, read_size);
     file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include <sys/stat.h> // struct stat
+
 namespace tavix_grep {
 
 // Takes the files a command is given when something else searches them (a pool of threads),
@@ -30,11 +32,22 @@ protected:
     file_dispatch& operator=(const file_dispatch&) = default;
 };
 
+// How a command's line matcher searches, beside the expression; what it points to must outlive
+// the commands made with it, and is shared by them.
+struct search_plan {
+    bool whole_buffer = false; // as whole_buffer_search decides it
+    // The pattern compiled apart for the searches inside a line (line_matcher::list_with), of
+    // the kind of the command's expression; null: the expression itself.
+    const tavix::regex* lister = nullptr;
+    const tavix::u8regex* u8lister = nullptr;
+    const literal_lines* literals = nullptr; // line_matcher::find_lines_with, when usable
+};
+
 class grep_command {
 public:
-    // `opt` and `re` must outlive the command; `whole_buffer` as whole_buffer_search decides it.
-    grep_command(const options& opt, const tavix::regex& re, bool whole_buffer);
-    grep_command(const options& opt, const tavix::u8regex& re, bool whole_buffer);
+    // `opt` and `re` must outlive the command.
+    grep_command(const options& opt, const tavix::regex& re, const search_plan& plan);
+    grep_command(const options& opt, const tavix::u8regex& re, const search_plan& plan);
 
     bool any_selected() const { return m_any_selected; }
     bool any_error() const { return m_any_error; }
@@ -75,11 +88,13 @@ private:
     static unsigned long long offset_of(const file_state& f, const char* ls);
     // Searches the current run of lines; returns false when nothing more is wanted from the file.
     bool scan(file_state& f);
-    void search_descriptor(const std::string& name, int fd);
+    // `st`: the descriptor's fstat, when the caller has it.
+    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr);
 
     const options& m_opt;
     char m_eol; // the line terminator: a newline, or NUL under -z
     line_matcher m_matcher;
+    void follow(const search_plan& plan);
     grep_output m_out;
     context_lines m_context;
     bool m_numbered; // line numbers are counted: for -n, and for the gaps between context groups

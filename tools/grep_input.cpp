@@ -23,6 +23,12 @@ line_reader::line_reader(int fd, char eol, std::size_t read_size)
     }
 }
 
+line_reader::line_reader(int fd, char eol, std::size_t read_size, const struct stat& st)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size),
+      m_regular(S_ISREG(st.st_mode)), m_initial_size(m_regular ? static_cast<unsigned long long>(st.st_size) : 0)
+{
+}
+
 bool line_reader::shrank() const
 {
     if (!m_regular || m_read_total >= m_initial_size)

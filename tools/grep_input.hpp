@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+#include <sys/stat.h> // struct stat
+
 // The longest line, in bytes, the tool holds whole. A line is searched in one piece, so the input
 // buffer grows to the longest line met so far plus one read; this bound keeps a line without end
 // (a pipe that never sends the line terminator, a large file with no newline) from taking all
@@ -33,6 +35,8 @@ public:
     // `eol` (a newline, or NUL for NUL-terminated records). A smaller `read_size` (at least 1)
     // is for tests: it puts the edges between runs everywhere.
     line_reader(int fd, char eol, std::size_t read_size = default_read_size);
+    // The same for a descriptor whose fstat the caller has made already (`st`, just now).
+    line_reader(int fd, char eol, std::size_t read_size, const struct stat& st);
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 

@@ -59,6 +59,10 @@ struct options {
     // Joins several literal patterns as a plain alternation instead of a trie, so that tests can
     // hold the two to the same answer (--testing-only-no-word-trie, not in the help).
     bool testing_only_no_word_trie = false;
+    // Finds the lines of literal patterns with the matcher instead of the literal-set scan, so
+    // that tests can hold the two to the same answer (--testing-only-no-literal-lines, not in
+    // the help).
+    bool testing_only_no_literal_lines = false;
     // Bytes asked of each read instead of the default (0), so that tests can put the edges
     // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
     unsigned long long testing_only_read_size = 0;
@@ -74,6 +78,10 @@ struct options {
     bool have_pattern = false;
     std::string pattern; // the one expression compiled, set by combine_patterns()
     bool no_patterns = false; // -f gave no pattern at all, set by combine_patterns()
+    // Literal texts every match of `pattern` begins with (empty: none known), and whether a line
+    // holding one of them holds a match; set by combine_patterns().
+    std::vector<std::string> literals;
+    bool literals_exact = false;
     std::vector<std::string> operands;
 };
 

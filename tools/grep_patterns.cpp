@@ -4,6 +4,7 @@
 #include "grep_patterns.hpp"
 
 #include "grep_extended.hpp"
+#include "grep_literals.hpp"
 #include "grep_trie.hpp"
 
 #include <algorithm>
@@ -144,6 +145,7 @@ bool combine_patterns(options& opt)
         split_lines(text, patterns);
     }
     rewrite_extended_patterns(opt, patterns);
+    find_literal_words(opt, patterns);
     if (patterns.size() == 1 && !opt.word_regexp && !opt.line_regexp) {
         opt.pattern = patterns[0];
         return true;

@@ -8,7 +8,8 @@
 #include <exception>
 #include <new>
 
-#include <unistd.h> // isatty
+#include <sys/stat.h> // stat
+#include <unistd.h>   // isatty
 
 namespace tavix_grep {
 
@@ -24,24 +25,30 @@ unsigned pool_threads(const options& opt)
     for (const std::string& arg : opt.operands)
         if (arg == "-")
             return 1;
+    // One file is searched by one thread anyway; starting the others costs more than it gives.
+    if (opt.operands.size() == 1 && opt.operands[0].find_first_of("*?") == std::string::npos) {
+        struct stat st;
+        if (::stat(opt.operands[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !opt.recursive)
+            return 1;
+    }
     return threads > max_threads ? max_threads : static_cast<unsigned>(threads);
 }
 
-search_pool::search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names,
+search_pool::search_pool(const options& opt, const tavix::regex& re, const search_plan& plan, bool show_names,
                          unsigned threads)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, plan));
     start_workers(show_names);
 }
 
-search_pool::search_pool(const options& opt, const tavix::u8regex& re, bool whole_buffer, bool show_names,
+search_pool::search_pool(const options& opt, const tavix::u8regex& re, const search_plan& plan, bool show_names,
                          unsigned threads)
     : m_window(256 * static_cast<std::size_t>(threads)), m_flush_each(opt.line_buffered || ::isatty(1))
 {
     for (unsigned i = 0; i < threads; ++i)
-        m_commands.push_back(std::make_unique<grep_command>(opt, re, whole_buffer));
+        m_commands.push_back(std::make_unique<grep_command>(opt, re, plan));
     start_workers(show_names);
 }
 
@@ -84,9 +91,11 @@ void search_pool::add_batch()
     const std::size_t first = m_first;
     write_finished();
     const bool written = m_first != first && m_waiting_for_writes != 0;
+    const bool wake = for_workers != 0 && m_idle_workers != 0;
     hold.unlock();
-    // One worker woken per job: waking them all for each batch costs more than it saves.
-    for (std::size_t i = 0; i < for_workers && i < m_threads.size(); ++i)
+    // One idle worker is woken; it wakes the next if it leaves jobs behind (see work), so that
+    // the walk does not pay for a wake-up per file and workers the walk cannot keep busy sleep on.
+    if (wake)
         m_work.notify_one();
     if (written)
         m_written.notify_all();
@@ -190,12 +199,17 @@ void search_pool::work(grep_command& cmd)
                 m_written.wait(hold);
                 --m_waiting_for_writes;
             } else {
+                ++m_idle_workers;
                 m_work.wait(hold);
+                --m_idle_workers;
             }
         }
         const std::size_t seq = m_next_take++;
         job& j = m_jobs[seq - m_first];
+        const bool more = m_next_take < m_first + m_jobs.size() && m_idle_workers != 0;
         hold.unlock();
+        if (more)
+            m_work.notify_one();
         j.out.go_direct = [this, seq] { take_turn(seq); };
         cmd.capture_into(&j.out);
         try {

@@ -26,7 +26,7 @@ namespace tavix_grep {
 // Whether the files of `opt` are searched by a pool of threads: more than one thread asked for
 // (-j, by default the number of processors), and nothing that needs one reader in order: not -q
 // (which stops at the first selected line), context lines (whose "--" depends on the file
-// before), or standard input.
+// before), standard input, or a single operand that names no directory to walk.
 unsigned pool_threads(const options& opt);
 
 // More threads than this are not started, whatever -j asks.
@@ -35,9 +35,11 @@ constexpr unsigned max_threads = 256;
 class search_pool : public file_dispatch {
 public:
     // Starts `threads` workers, each searching with a command made like grep_command(opt, re,
-    // whole_buffer) and showing names as `show_names` says; `opt` and `re` must outlive the pool.
-    search_pool(const options& opt, const tavix::regex& re, bool whole_buffer, bool show_names, unsigned threads);
-    search_pool(const options& opt, const tavix::u8regex& re, bool whole_buffer, bool show_names, unsigned threads);
+    // plan) and showing names as `show_names` says; `opt`, `re` and what `plan` points to must
+    // outlive the pool.
+    search_pool(const options& opt, const tavix::regex& re, const search_plan& plan, bool show_names, unsigned threads);
+    search_pool(const options& opt, const tavix::u8regex& re, const search_plan& plan, bool show_names,
+                unsigned threads);
     ~search_pool() override;
     search_pool(const search_pool&) = delete;
     search_pool& operator=(const search_pool&) = delete;
@@ -87,6 +89,7 @@ private:
     std::size_t m_next_take = 0; // sequence number of the next job a worker takes
     bool m_closing = false;
     int m_waiting_for_writes = 0; // threads waiting on m_written
+    int m_idle_workers = 0;       // workers waiting on m_work
     std::size_t m_held = 0;       // bytes held by finished jobs not yet written
     // Jobs found by the walk and not yet handed over: one lock and one wake-up for several files.
     std::vector<job> m_batch;

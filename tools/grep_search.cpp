@@ -95,8 +95,60 @@ const char* find_crlf(const char* from, const char* limit, const char* last)
 
 } // namespace
 
+const char* line_matcher::next_literal_line(const char* from, const char* last, const char*& line_end)
+{
+    while (from < last) {
+        const char* p = m_literals->find(from, last);
+        if (p == nullptr)
+            return nullptr;
+        const char* ls = line_start_of(from, p, m_eol);
+        const char* le = find_newline(p, last, m_eol);
+        if (m_literals->exact()) {
+            // The first match in the line is for for_each_match to find: the word found first
+            // need not be the one the expression takes there.
+            m_first_line = nullptr;
+            line_end = le;
+            return ls;
+        }
+        if (search(ls, ls, le, m_base_flags) && (m_match[0].first != le || holds_at_line_end(ls, le))) {
+            line_end = le;
+            return remember(ls);
+        }
+        from = next_line_start(le, last);
+    }
+    return nullptr;
+}
+
+const char* line_matcher::next_candidate_line(const char* from, const char* last, const char*& line_end)
+{
+    using namespace tavix::re_detail;
+    while (from < last) {
+        const char* q = find_inner_literal(from, last, *m_inner);
+        if (q == nullptr)
+            return nullptr;
+        const char* ls = line_start_of(from, q, m_eol);
+        const char* le = find_newline(q, last, m_eol);
+        // No match of the line begins before the run of bytes the leading items take that ends
+        // at the first occurrence, so the search of the line alone may begin there; the bytes
+        // before stay visible to ^ and word tests. A whole-buffer pattern tests no text end.
+        const char* start = inner_literal_run_start(ls, q, *m_inner);
+        const tavix::regex_constants::match_flag_type flags =
+            start != ls ? m_base_flags | tavix::regex_constants::match_prev_avail : m_base_flags;
+        if (search(ls, start, le, flags) && (m_match[0].first != le || holds_at_line_end(ls, le))) {
+            line_end = le;
+            return remember(ls);
+        }
+        from = next_line_start(le, last);
+    }
+    return nullptr;
+}
+
 const char* line_matcher::next_matching_line(const char* text, const char* from, const char* last, const char*& line_end)
 {
+    if (m_literals != nullptr)
+        return next_literal_line(from, last, line_end);
+    if (m_inner != nullptr)
+        return next_candidate_line(from, last, line_end);
     while (from < last) {
         if (!m_whole_buffer || from < m_alone_until) {
             const char* le = find_newline(from, last, m_eol);
@@ -182,7 +234,7 @@ bool line_matcher::holds_at_line_end(const char* ls, const char* le)
     using namespace tavix::regex_constants;
     if (le == ls || !tavix::re_detail::is_separator(le[-1]))
         return true;
-    return search(ls, le, le, m_base_flags | match_not_bol | match_continuous);
+    return search_in_line(ls, le, le, m_base_flags | match_not_bol | match_continuous);
 }
 
 const char* line_matcher::remember(const char* ls)

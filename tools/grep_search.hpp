@@ -5,6 +5,8 @@
 #ifndef TAVIX_GREP_SEARCH_HPP
 #define TAVIX_GREP_SEARCH_HPP
 
+#include "grep_literals.hpp"
+
 #include <tavix/regex.hpp>
 
 #include <cstddef>
@@ -58,6 +60,9 @@ public:
           m_takes_newlines(m_whole_buffer && !line_local(re)), m_eol(eol),
           m_base_flags(base_flags_for(re.flags(), eol)), m_limits(limits)
     {
+        const tavix::re_detail::inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+        if (m_whole_buffer && inner.usable && inner.literal.size() >= 2)
+            m_inner = &inner;
     }
     // The same over UTF-8 text: matches are characters, never parts of one.
     line_matcher(const tavix::u8regex& re, bool whole_buffer, char eol = '\n', tavix::match_limits limits = {})
@@ -71,6 +76,19 @@ public:
     // returns its start, with its end (the newline or `last`) in `line_end`; returns null when
     // no line from `from` on holds one.
     const char* next_matching_line(const char* text, const char* from, const char* last, const char*& line_end);
+
+    // From now on the searches inside a line (for_each_match, and the checks of a match at a line
+    // end) use `lister`, the same pattern compiled apart, which must outlive the matcher. The
+    // automaton keeps the states it builds for one set of match flags at a time and drops them
+    // when a search asks for another; the searches for the next matching line and those inside
+    // a line differ in their flags, so that with one expression each would rebuild them.
+    void list_with(const tavix::regex& lister) { m_list_re = &lister; }
+    void list_with(const tavix::u8regex& lister) { m_list_u8re = &lister; }
+
+    // From now on the lines that hold a match are found by `literals` (usable, and made for the
+    // same patterns as the expression), which must outlive the matcher; where its lines are
+    // only candidates, each is searched alone to confirm it.
+    void find_lines_with(const literal_lines& literals) { m_literals = &literals; }
 
     // Drops what is known about the last line found; called before each new text.
     void forget()
@@ -101,14 +119,17 @@ public:
                 e = m_first_end;
             } else {
                 const match_flag_type flags = pos != ls ? continued : m_base_flags;
-                if (!search(ls, pos, le, flags))
+                // Every match holds the inner literal: without it the rest of the line has none.
+                if (m_inner != nullptr && tavix::re_detail::find_inner_literal(pos, le, *m_inner) == nullptr)
+                    return;
+                if (!search_in_line(ls, pos, le, flags))
                     return;
                 s = m_match[0].first;
                 e = m_match[0].second;
             }
             if (s == e) {
                 const match_flag_type again = (s != ls ? continued : m_base_flags) | match_not_null | match_continuous;
-                if (!search(ls, s, le, again)) {
+                if (!search_in_line(ls, s, le, again)) {
                     if (s == le)
                         return;
                     pos = s + character_length(s, le);
@@ -137,11 +158,26 @@ private:
             return tavix::u8regex_search_from(bound, first, last, m_match, *m_u8re, flags, m_limits);
         return tavix::regex_search(first, last, m_match, *m_re, flags, m_limits);
     }
+    // The same with the expression of list_with, or the one the constructor gave.
+    bool search_in_line(const char* bound, const char* first, const char* last,
+                        tavix::regex_constants::match_flag_type flags)
+    {
+        if (m_list_u8re != nullptr)
+            return tavix::u8regex_search_from(bound, first, last, m_match, *m_list_u8re, flags, m_limits);
+        if (m_list_re != nullptr)
+            return tavix::regex_search(first, last, m_match, *m_list_re, flags, m_limits);
+        return search(bound, first, last, flags);
+    }
     // Bytes of the character at p (< last): one, or a whole UTF-8 unit over UTF-8 text.
     std::size_t character_length(const char* p, const char* last) const
     {
         return m_u8re != nullptr ? tavix::re_detail::u8_decode(p, last).length : 1;
     }
+
+    // next_matching_line over the lines that hold the inner literal, each searched alone.
+    const char* next_candidate_line(const char* from, const char* last, const char*& line_end);
+    // next_matching_line by the literal scan.
+    const char* next_literal_line(const char* from, const char* last, const char*& line_end);
 
     // Whether a match found at the end `le` of the line [ls, le) stands; may replace m_match.
     bool holds_at_line_end(const char* ls, const char* le);
@@ -155,6 +191,13 @@ private:
 
     const tavix::regex* m_re;     // the byte expression, or null
     const tavix::u8regex* m_u8re; // the UTF-8 expression, or null
+    const literal_lines* m_literals = nullptr;   // finds the lines, when given
+    // The literal every match of a whole-buffer pattern holds after a run of single characters
+    // ("ing" of \w+ing\b): only lines that hold it are searched, from where a match with it
+    // can begin. Null when the program has none (or it is one byte, found on most lines).
+    const tavix::re_detail::inner_literal_prefilter* m_inner = nullptr;
+    const tavix::regex* m_list_re = nullptr;     // for searches inside a line, when given
+    const tavix::u8regex* m_list_u8re = nullptr;
     bool m_whole_buffer;
     // Searched as a whole only by confined_by_line_checks: a line that ends in CR LF is searched
     // alone, since the buffer has no line end between the two for $ to hold at, while the line

@@ -4,6 +4,7 @@
 // the command line, the walk, the search and the output together, and turns what happened into
 // the exit status; it never writes to the files it searches.
 #include "grep_command.hpp"
+#include "grep_literals.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_patterns.hpp"
@@ -37,6 +38,11 @@ int run(int argc, char** argv)
     // In a UTF-8 locale the one expression is a UTF-8 one; otherwise a byte one.
     tavix::regex re;
     tavix::u8regex u8re;
+    // The searches inside a line, for -o and colour, get a compile of their own (see
+    // line_matcher::list_with).
+    const bool lists_matches = opt.only_matching || opt.color != color_mode::never;
+    tavix::regex list_re;
+    tavix::u8regex list_u8re;
     try {
         // The library refuses an empty pattern; for grep it matches the empty string in every
         // line, which is what "^" does in every syntax but the literal one.
@@ -48,20 +54,29 @@ int run(int argc, char** argv)
             u8re.assign(pattern, syntax);
         else
             re.assign(pattern.data(), pattern.data() + pattern.size(), syntax);
+        if (lists_matches && opt.utf8)
+            list_u8re.assign(pattern, syntax);
+        else if (lists_matches)
+            list_re.assign(pattern.data(), pattern.data() + pattern.size(), syntax);
     } catch (const tavix::regex_error& e) {
         report_pattern_error(opt.pattern, e);
         return 2;
     }
-    const bool whole_buffer =
+    search_plan plan;
+    plan.whole_buffer =
         !opt.testing_only_line_by_line && (opt.utf8 ? line_local(u8re) : whole_buffer_search(re));
-    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, whole_buffer) : grep_command(opt, re, whole_buffer);
+    plan.lister = lists_matches && !opt.utf8 ? &list_re : nullptr;
+    plan.u8lister = lists_matches && opt.utf8 ? &list_u8re : nullptr;
+    const literal_lines literals(opt);
+    plan.literals = &literals;
+    grep_command cmd = opt.utf8 ? grep_command(opt, u8re, plan) : grep_command(opt, re, plan);
     const bool show_names = opt.with_filename >= 0 ? opt.with_filename == 1 : operands_show_names(opt);
     cmd.set_show_names(show_names);
     const unsigned threads = pool_threads(opt);
     if (threads > 1) {
         std::unique_ptr<search_pool> pool =
-            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, whole_buffer, show_names, threads)
-                     : std::make_unique<search_pool>(opt, re, whole_buffer, show_names, threads);
+            opt.utf8 ? std::make_unique<search_pool>(opt, u8re, plan, show_names, threads)
+                     : std::make_unique<search_pool>(opt, re, plan, show_names, threads);
         cmd.set_dispatch(pool.get());
         search_operands(cmd, opt);
         pool->finish(cmd);

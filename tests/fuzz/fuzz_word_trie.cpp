@@ -2,11 +2,15 @@
 // Fuzz target: tavix-grep's trie of literal patterns against the plain alternation the tool
 // builds without it (its test-only switch), in the syntaxes whose alternation takes the longest
 // word at a place (-F, -E, -G). Both must compile or fail alike and find the same matches, in
-// order, in the text. The only exceptions allowed are the matcher's work and stack bounds.
+// order, in the text. Where the patterns are literal, the lines the literal scan finds (with
+// -w and -x, confirmed by the matcher) must be the lines the matcher finds by itself, in every
+// syntax. The only exceptions allowed are the matcher's work and stack bounds.
 // Input: 1 byte mode (bits 0-1: literal, extended, basic, literal; bit 2: icase; bit 3: -x;
 // bit 4: -w, literal only), 2 bytes length of the pattern list (one a line), the list, the text.
+#include "grep_literals.hpp"
 #include "grep_options.hpp"
 #include "grep_patterns.hpp"
+#include "grep_search.hpp"
 
 #include <tavix/regex.hpp>
 
@@ -54,6 +58,36 @@ spans matches(const tavix::regex& re, const std::string& text)
     return found;
 }
 
+// The start and end offsets of each line of `text` the matcher selects.
+spans selected_lines(tavix_grep::line_matcher& matcher, const std::string& text)
+{
+    spans found;
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    for (const char* pos = first; pos < last;) {
+        const char* le = nullptr;
+        const char* ls = matcher.next_matching_line(first, pos, last, le);
+        if (ls == nullptr)
+            break;
+        found.emplace_back(ls - first, le - first);
+        pos = tavix_grep::next_line_start(le, last);
+    }
+    return found;
+}
+
+// For literal patterns: the literal scan's lines against the matcher's alone.
+void compare_literal_lines(const tavix_grep::options& opt, const tavix::regex& re, const std::string& text)
+{
+    const tavix_grep::literal_lines literals(opt);
+    if (!literals.usable())
+        return;
+    tavix_grep::line_matcher by_matcher(re, tavix_grep::whole_buffer_search(re));
+    tavix_grep::line_matcher by_scan(re, tavix_grep::whole_buffer_search(re));
+    by_scan.find_lines_with(literals);
+    if (selected_lines(by_scan, text) != selected_lines(by_matcher, text))
+        fail("the literal scan and the matcher select different lines");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -83,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         if (matches(with_trie, text) != matches(without, text))
             fail("the trie and the plain alternation find different matches", list.c_str());
+        compare_literal_lines(trie, with_trie, text);
+        compare_literal_lines(plain, without, text);
     } catch (const std::runtime_error&) {
         return 0; // a bound: either may reach it first
     }
