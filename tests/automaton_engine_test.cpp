@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,24 @@ TEST(automaton_engine_test, literal_led_searches_that_run_out_get_the_automatons
             EXPECT_EQ(outcome(first, last, e, &m), automaton) << c.pattern;
         }
     }
+}
+
+// A caller that alternates flags keeps a cache for each: the states one search built are still
+// there for the next search under the same flags, instead of being cleared by the one between.
+TEST(automaton_engine_test, alternating_flags_keep_a_cache_each)
+{
+    const tavix::regex e("[a-z]+[0-9]");
+    const std::string text = "abc1 xyz2 q";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(tavix::regex_search(text.begin(), text.end(), e, i % 2 ? rc::match_not_bol : rc::match_default));
+    const tavix::re_detail::automaton& a = *e.get_data().m_automaton;
+    std::lock_guard<std::mutex> lock(a.pool_mutex);
+    ASSERT_EQ(a.pool.size(), 2u);
+    const auto* first = static_cast<const tavix::re_detail::dfa_cache*>(a.pool[0]);
+    const auto* second = static_cast<const tavix::re_detail::dfa_cache*>(a.pool[1]);
+    EXPECT_NE(first->signature(), second->signature());
+    EXPECT_GT(first->state_count(), 0u);
+    EXPECT_GT(second->state_count(), 0u);
 }
 
 TEST(automaton_engine_test, many_literal_alternatives_find_their_match)

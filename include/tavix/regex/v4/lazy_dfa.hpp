@@ -207,6 +207,8 @@ public:
     // Lazily built states since the cache was made; for tests that watch the cache work.
     std::size_t state_count() const { return m_key_begin.empty() ? 0 : m_key_begin.size() - 1; }
     unsigned clear_count() const { return m_clears_total; }
+    // The signature of the flags the held states were built under; ~0 before the first search.
+    std::uint32_t signature() const { return m_signature; }
 
 private:
     static constexpr std::int32_t unknown = -2;
@@ -777,11 +779,26 @@ bool dfa_cache::find_start_plain(const dfa_mode& m, It base, It search_base, It 
 // A cache from the automaton's pool for the length of one search, given back at its end.
 class dfa_cache_lease {
 public:
-    explicit dfa_cache_lease(const automaton& a) : m_automaton(a)
+    // A search under flags of the given signature (dfa_mode::signature()) takes a free cache
+    // last used under the same flags, whose states still hold. Where none is free, it makes one
+    // while fewer than max_free_kept are free, and otherwise takes one to clear: so a caller
+    // that alternates flags keeps a cache for each instead of clearing one at every search,
+    // and the caches made stay within the concurrent searches plus max_free_kept.
+    static constexpr std::size_t max_free_kept = 4;
+
+    dfa_cache_lease(const automaton& a, std::uint32_t signature) : m_automaton(a)
     {
         {
             std::lock_guard<std::mutex> lock(a.pool_mutex);
-            if (!a.pool.empty()) {
+            for (std::size_t i = a.pool.size(); i-- > 0;) {
+                dfa_cache* c = static_cast<dfa_cache*>(a.pool[i]);
+                if (c->signature() == signature) {
+                    a.pool.erase(a.pool.begin() + static_cast<std::ptrdiff_t>(i));
+                    m_cache = c;
+                    return;
+                }
+            }
+            if (a.pool.size() >= max_free_kept) {
                 m_cache = static_cast<dfa_cache*>(a.pool.back());
                 a.pool.pop_back();
                 return;

@@ -284,7 +284,7 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
     using namespace regex_constants;
     const automaton& a = *re.get_data().m_automaton;
     const dfa_mode mode(m_match_flags, (m_match_flags & match_posix) != 0);
-    dfa_cache_lease lease(a);
+    dfa_cache_lease lease(a, mode.signature());
     const BidiIterator start = position;
     BidiIterator end = last;
     // Where the scan has nothing alive it skips to the next position where a match may begin,
