@@ -76,7 +76,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
             const matcher_proc_type proc = s_match_vtable[pstate->type];
             ++state_count;
             if (!(this->*proc)()) {
-                if (state_count > max_state_count)
+                if (state_count > attempt_state_limit)
                     raise_error(traits_inst, regex_constants::error_space);
                 if ((m_match_flags & regex_constants::match_partial) && position == last && position != search_base)
                     m_has_partial_match = true;
