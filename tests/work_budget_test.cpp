@@ -196,6 +196,31 @@ TEST(work_budget_test, every_scan_and_comparison_is_counted)
     }
 }
 
+// States that loop over the program rather than the text: an assertion saves the groups inside
+// it, a call saves every group. Counted as one state each they would pass the low budget; with
+// the groups they walk they cannot.
+TEST(work_budget_test, every_walk_over_the_groups_is_counted)
+{
+    const std::string groups = repeated("()", 300);
+    const struct {
+        const char* name;
+        std::string pattern;
+        std::string text;
+    } cases[] = {
+        // The look-ahead fails at its first character after saving 300 groups.
+        {"assertion", "(?:(?=x" + groups + ")|b)*$", std::string(10000, 'b')},
+        // The call of group 301 fails at its first character after saving 301 groups.
+        {"call", groups + "(a)(?:(?301)|b)*$", "a" + std::string(10000, 'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const regex e(c.pattern);
+        EXPECT_EQ(search(e, c.text, match_limits{1000000}, rc::match_continuous).what, outcome::work);
+        const outcome r = search(e, c.text, match_limits{100000000}, rc::match_continuous);
+        EXPECT_EQ(r.what, outcome::found) << r.text;
+    }
+}
+
 // The search's budget grows with pattern length times text length, so a long pattern would let
 // one runaway attempt spend all of it; the attempt's own bound, linear in their sum, stops it.
 TEST(work_budget_test, one_runaway_attempt_of_a_long_pattern_stops_at_the_attempt_bound)
