@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include <tavix/regex/v4/u8_iterator.hpp>
+
 namespace tavix {
 namespace re_detail {
 
@@ -87,6 +89,15 @@ template <class BidiIterator>
 state_budgets estimate_state_budget(BidiIterator, BidiIterator, std::size_t, void*)
 {
     return {TAVIX_REGEX_MAX_STATE_COUNT, TAVIX_REGEX_MAX_STATE_COUNT};
+}
+
+// Code points decoded from random-access bytes: the budgets a search of the same bytes gets.
+template <class BaseIterator>
+state_budgets estimate_state_budget(u8_iterator<BaseIterator> first, u8_iterator<BaseIterator> last,
+                                    std::size_t pattern_length, std::bidirectional_iterator_tag*)
+{
+    typedef typename std::iterator_traits<BaseIterator>::iterator_category category;
+    return estimate_state_budget(first.base(), last.base(), pattern_length, static_cast<category*>(nullptr));
 }
 
 template <class BidiIterator, class Allocator, class traits>
