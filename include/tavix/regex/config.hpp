@@ -103,9 +103,8 @@
 // units, or where the search's budget above runs out if that comes first. The search's budget
 // lets every start position touch the whole pattern, so a single runaway attempt, which is how an
 // exponential search spends its time, would have the product of both lengths; bounded by their
-// sum it stops after a few times the time of a linear scan of the text, whatever the pattern's
-// length (a 5,000-character pattern over a megabyte stops in well under a second, not after
-// minutes). A benign attempt does a few units per character it reads, and its general repeats
+// sum it stops in time linear in the text whatever the pattern's length (a 5,000-character
+// pattern over a megabyte in well under a second, not after minutes). A benign attempt does a few units per character it reads, and its general repeats
 // iterate at most as often as the backtrack stack holds records, which the floor pays for. A
 // caller's match_limits replaces both bounds with its one figure.
 #ifndef TAVIX_REGEX_ATTEMPT_FACTOR
