@@ -104,9 +104,10 @@
 // lets every start position touch the whole pattern, so a single runaway attempt, which is how an
 // exponential search spends its time, would have the product of both lengths; bounded by their
 // sum it stops in time linear in the text whatever the pattern's length (a 5,000-character
-// pattern over a megabyte in well under a second, not after minutes). A benign attempt does a few units per character it reads, and its general repeats
-// iterate at most as often as the backtrack stack holds records, which the floor pays for. A
-// caller's match_limits replaces both bounds with its one figure.
+// pattern over a megabyte in well under a second, not after minutes). A benign attempt does a
+// few units per character it reads, and its general repeats iterate at most as often as the
+// backtrack stack holds records, which the floor pays for. A caller's match_limits replaces both
+// bounds with its one figure.
 #ifndef TAVIX_REGEX_ATTEMPT_FACTOR
 #define TAVIX_REGEX_ATTEMPT_FACTOR 4
 #endif

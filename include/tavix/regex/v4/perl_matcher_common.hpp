@@ -344,6 +344,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     const BidiIterator attempt_start = position;
     restart = position;
     icase = (re.flags() & regex_constants::icase) != 0;
+    // This attempt may spend its own budget, within what the search has left.
     attempt_state_limit
         = max_state_count - state_count > max_attempt_count ? state_count + max_attempt_count : max_state_count;
     match_all_states();
