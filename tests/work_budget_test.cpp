@@ -81,6 +81,7 @@ struct shape {
     std::string pattern;
     std::size_t largest;      // largest text size tried, before the sanitizer reduction
     std::string terminator;   // appended to the run of 'a'; empty: no match is possible
+    bool prefilter_settles = false; // the prefilters find no match without an attempt
 };
 
 std::vector<shape> shapes()
@@ -101,7 +102,7 @@ std::vector<shape> shapes()
         // only the attempt's bound keeps from running for minutes over the longer texts.
         {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), million, ""},
         {"star_star_long_pattern_look_ahead", "(a*)*b(?=c)|" + std::string(5000, 'z'), million, ""},
-        {"thousand_optionals", repeated("(a?)", 1000) + "b", million, ""},
+        {"thousand_optionals", repeated("(a?)", 1000) + "b", million, "", true},
         {"thousand_optionals_found", repeated("(a?)", 1000) + "b", million, "b"},
     };
 }
@@ -153,13 +154,14 @@ TEST(work_budget_test, hostile_shapes_end_right_inside_the_guard)
 }
 
 // A missing required literal settles some shapes before any attempt; without the prefilters
-// every shape runs away and only the bound ends it.
+// they run away too and only the bound ends them.
 TEST(work_budget_test, hostile_shapes_without_prefilters_end_right_inside_the_guard)
 {
     const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
     const prefilters_set prefilters(false);
     for (const shape& s : shapes())
-        run_shape(s);
+        if (s.prefilter_settles)
+            run_shape(s);
     EXPECT_EQ(re_detail::testing_only_allocated_blocks(), std::size_t(re_detail::block_cache.cached_blocks));
 }
 
