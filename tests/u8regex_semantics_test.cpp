@@ -244,4 +244,21 @@ TEST(u8regex_budget_test, runaway_search_stops_like_the_narrow_one)
                  tavix::regex_limit_error);
 }
 
+// Over code points too one runaway attempt stops at the attempt's bound, linear in pattern plus
+// text bytes, though the long pattern makes the search's budget far larger than its work.
+TEST(u8regex_budget_test, a_runaway_attempt_over_code_points_stops_at_the_attempt_bound)
+{
+    std::string built;
+    for (int i = 0; i < 6000; ++i)
+        built += "\xC3\xA9"; // U+00E9: the code-point matcher searches, not the ASCII twin
+    const std::string text = built;
+    // About 6000 * 6000 / 4 compared code points in the one attempt.
+    const tavix::u8regex e("(\xC3\xA9*)\\1b|" + std::string(5000, 'z'));
+    tavix::u8smatch m;
+    EXPECT_THROW(tavix::u8regex_search(text.begin(), text.end(), m, e, rc::match_continuous), tavix::regex_limit_error);
+    tavix::match_limits enough;
+    enough.max_work = 100000000;
+    EXPECT_FALSE(tavix::u8regex_search(text.begin(), text.end(), m, e, rc::match_continuous, enough));
+}
+
 } // namespace

@@ -81,6 +81,7 @@ struct shape {
     std::string pattern;
     std::size_t largest;      // largest text size tried, before the sanitizer reduction
     std::string terminator;   // appended to the run of 'a'; empty: no match is possible
+    bool prefilter_settles = false; // the prefilters find no match without an attempt
 };
 
 std::vector<shape> shapes()
@@ -97,53 +98,70 @@ std::vector<shape> shapes()
         {"nested_backref", "((a+)\\2)+b", million, ""},
         {"lazy_then_backref", "(a+?)\\1+b", million, ""},
         {"star_star", "(a*)*b", million, ""},
-        // The budget grows with pattern length times text length, so a 5,000-character pattern
-        // over 10^5 characters runs about 15 s before it stops: the benchmark measures that size,
-        // the suite stops at 10^4 (about 2 s) so that a loaded machine stays inside the guard.
-        {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), 10000, ""},
-        {"thousand_optionals", repeated("(a?)", 1000) + "b", 10000, ""},
-        {"thousand_optionals_found", repeated("(a?)", 1000) + "b", 10000, "b"},
+        // Long patterns: the search's budget grows with pattern length times text length, which
+        // only the attempt's bound keeps from running for minutes over the longer texts.
+        {"star_star_long_pattern", "(a*)*b|" + std::string(5000, 'z'), million, ""},
+        {"star_star_long_pattern_look_ahead", "(a*)*b(?=c)|" + std::string(5000, 'z'), million, ""},
+        {"thousand_optionals", repeated("(a?)", 1000) + "b", million, "", true},
+        {"thousand_optionals_found", repeated("(a?)", 1000) + "b", million, "b"},
     };
 }
 
-// Generous: the slowest case takes about 2 s alone, and a few times that on a loaded machine or
-// under the sanitizers. The guard catches a search that runs away, not a slow one.
+// Generous: the slowest case takes a fraction of a second alone, and a few times that on a
+// loaded machine or under the sanitizers. The guard catches a search that runs away, not a slow one.
 constexpr std::chrono::seconds guard(60);
+
+// Runs one shape at every text size from 10^3 up, each search under the guard.
+void run_shape(const shape& s)
+{
+    const regex e(s.pattern);
+    const std::size_t largest = sanitized ? s.largest / 10 : s.largest;
+    for (std::size_t n = 1000; n <= largest; n *= 10) {
+        SCOPED_TRACE(std::string(s.name) + " over " + std::to_string(n));
+        const std::string text = std::string(n, 'a') + s.terminator;
+        const auto start = std::chrono::steady_clock::now();
+        auto done = std::async(std::launch::async, [&] { return search(e, text); });
+        if (done.wait_for(guard) != std::future_status::ready) {
+            // The worker cannot be stopped; report and end the process, or it would hang ctest.
+            std::fprintf(stderr, "%s over %zu characters still running after %lld s\n", s.name, n,
+                         static_cast<long long>(guard.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        const outcome r = done.get();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("  %-34s %8zu chars %8.3f s  %s\n", s.name, n, secs,
+                    r.what == outcome::found ? "match" : r.what == outcome::none ? "no match" : r.text.c_str());
+        if (r.what == outcome::work)
+            EXPECT_EQ(r.text, "Memory exhausted");
+        else if (r.what == outcome::stack)
+            EXPECT_EQ(r.text, "Regular expression too big");
+        else if (s.terminator.empty())
+            EXPECT_EQ(r.what, outcome::none) << r.text;
+        else
+            EXPECT_EQ(r.position, 0) << r.text;
+    }
+}
 
 TEST(work_budget_test, hostile_shapes_end_right_inside_the_guard)
 {
     // The backtracker's own bound: the automaton would answer these searches.
     const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
-    for (const shape& s : shapes()) {
-        const regex e(s.pattern);
-        const std::size_t largest = sanitized ? s.largest / 10 : s.largest;
-        for (std::size_t n = 1000; n <= largest; n *= 10) {
-            SCOPED_TRACE(std::string(s.name) + " over " + std::to_string(n));
-            const std::string text = std::string(n, 'a') + s.terminator;
-            const auto start = std::chrono::steady_clock::now();
-            auto done = std::async(std::launch::async, [&] { return search(e, text); });
-            if (done.wait_for(guard) != std::future_status::ready) {
-                // The worker cannot be stopped; report and end the process, or it would hang ctest.
-                std::fprintf(stderr, "%s over %zu characters still running after %lld s\n", s.name, n,
-                             static_cast<long long>(guard.count()));
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
-            const outcome r = done.get();
-            const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("  %-26s %8zu chars %8.3f s  %s\n", s.name, n, secs,
-                        r.what == outcome::found ? "match" : r.what == outcome::none ? "no match" : r.text.c_str());
-            if (r.what == outcome::work)
-                EXPECT_EQ(r.text, "Memory exhausted");
-            else if (r.what == outcome::stack)
-                EXPECT_EQ(r.text, "Regular expression too big");
-            else if (s.terminator.empty())
-                EXPECT_EQ(r.what, outcome::none) << r.text;
-            else
-                EXPECT_EQ(r.position, 0) << r.text;
-        }
-    }
+    for (const shape& s : shapes())
+        run_shape(s);
     // Every block is back in the cache.
+    EXPECT_EQ(re_detail::testing_only_allocated_blocks(), std::size_t(re_detail::block_cache.cached_blocks));
+}
+
+// A missing required literal settles some shapes before any attempt; without the prefilters
+// they run away too and only the bound ends them.
+TEST(work_budget_test, hostile_shapes_without_prefilters_end_right_inside_the_guard)
+{
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
+    const prefilters_set prefilters(false);
+    for (const shape& s : shapes())
+        if (s.prefilter_settles)
+            run_shape(s);
     EXPECT_EQ(re_detail::testing_only_allocated_blocks(), std::size_t(re_detail::block_cache.cached_blocks));
 }
 
@@ -178,6 +196,63 @@ TEST(work_budget_test, every_scan_and_comparison_is_counted)
         EXPECT_EQ(low.what, outcome::work) << low.text;
         EXPECT_EQ(search(e, text, match_limits{c.enough}, rc::match_continuous).what, outcome::none);
     }
+}
+
+// States that loop over the program rather than the text: an assertion saves the groups inside
+// it, a call saves every group. Counted as one state each they would pass the low budget; with
+// the groups they walk they cannot.
+TEST(work_budget_test, every_walk_over_the_groups_is_counted)
+{
+    const std::string groups = repeated("()", 300);
+    const struct {
+        const char* name;
+        std::string pattern;
+        std::string text;
+    } cases[] = {
+        // The look-ahead fails at its first character after saving 300 groups.
+        {"assertion", "(?:(?=x" + groups + ")|b)*$", std::string(10000, 'b')},
+        // The call of group 301 fails at its first character after saving 301 groups.
+        {"call", groups + "(a)(?:(?301)|b)*$", "a" + std::string(10000, 'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const regex e(c.pattern);
+        EXPECT_EQ(search(e, c.text, match_limits{1000000}, rc::match_continuous).what, outcome::work);
+        const outcome r = search(e, c.text, match_limits{100000000}, rc::match_continuous);
+        EXPECT_EQ(r.what, outcome::found) << r.text;
+    }
+}
+
+// The search's budget grows with pattern length times text length, so a long pattern would let
+// one runaway attempt spend all of it; the attempt's own bound, linear in their sum, stops it.
+TEST(work_budget_test, one_runaway_attempt_of_a_long_pattern_stops_at_the_attempt_bound)
+{
+    // About n * n / 4 compared characters: under the search's budget of this long pattern, far
+    // over the attempt's.
+    const regex e("(a*)\\1b|" + std::string(5000, 'z'));
+    const std::string text(10000, 'a');
+    ASSERT_GT(default_work_budget(e.size(), text.size()), 100000000);
+    ASSERT_LT(default_attempt_budget(e.size(), text.size()), 5000000);
+    const outcome stopped = search(e, text, match_limits(), rc::match_continuous);
+    EXPECT_EQ(stopped.what, outcome::work) << stopped.text;
+    // A caller's budget bounds the search alone and lets the attempt end.
+    EXPECT_EQ(search(e, text, match_limits{100000000}, rc::match_continuous).what, outcome::none);
+}
+
+// Each attempt gets its own bound: a search of many attempts that together spend far more than
+// one attempt may still answers.
+TEST(work_budget_test, every_attempt_starts_a_fresh_attempt_bound)
+{
+    const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
+    const prefilters_set prefilters(false);
+    std::string pattern;
+    for (int i = 10; i < 70; ++i)
+        pattern += (pattern.empty() ? "a" : "|a") + std::to_string(i);
+    const regex e(pattern);
+    // Some 60 alternatives tried at each of the positions: about 240 units an attempt.
+    const std::string text(100000, 'a');
+    EXPECT_EQ(search(e, text).what, outcome::none);
+    EXPECT_EQ(search(e, text + "a42").position, long(text.size()));
 }
 
 TEST(work_budget_test, a_lowered_budget_stops_a_long_benign_search)
@@ -247,6 +322,12 @@ TEST(work_budget_test, the_default_rule_follows_pattern_and_text_length)
     EXPECT_EQ(default_work_budget(2000, 1000) - TAVIX_REGEX_WORK_FLOOR,
               2 * (default_work_budget(1000, 1000) - TAVIX_REGEX_WORK_FLOOR));
     EXPECT_EQ(default_work_budget(std::size_t(1) << 40, std::size_t(1) << 40), PTRDIFF_MAX);
+    // An attempt's: linear in the sum of the lengths.
+    EXPECT_EQ(default_attempt_budget(10, 0), TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_ATTEMPT_FACTOR * 10);
+    EXPECT_EQ(default_attempt_budget(5000, 1000000),
+              TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_ATTEMPT_FACTOR * std::ptrdiff_t(1005000));
+    EXPECT_EQ(default_attempt_budget(SIZE_MAX, 1), PTRDIFF_MAX);
+    EXPECT_EQ(default_attempt_budget(std::size_t(1) << 62, 0), PTRDIFF_MAX);
 }
 
 TEST(work_budget_test, limit_errors_are_caught_as_themselves_and_as_runtime_errors)

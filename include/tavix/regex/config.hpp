@@ -97,6 +97,21 @@
 #define TAVIX_REGEX_WORK_FACTOR 3
 #endif
 
+// Units of work one attempt (the matcher's run from one start position) may spend per character
+// of pattern and text, beyond the floor: by default an attempt over random-access text stops at
+//     TAVIX_REGEX_WORK_FLOOR + TAVIX_REGEX_ATTEMPT_FACTOR * (pattern length + text length)
+// units, or where the search's budget above runs out if that comes first. The search's budget
+// lets every start position touch the whole pattern, so a single runaway attempt, which is how an
+// exponential search spends its time, would have the product of both lengths; bounded by their
+// sum it stops in time linear in the text whatever the pattern's length (a 5,000-character
+// pattern over a megabyte in well under a second, not after minutes). A benign attempt does a
+// few units per character it reads, and its general repeats iterate at most as often as the
+// backtrack stack holds records, which the floor pays for. A caller's match_limits replaces both
+// bounds with its one figure.
+#ifndef TAVIX_REGEX_ATTEMPT_FACTOR
+#define TAVIX_REGEX_ATTEMPT_FACTOR 4
+#endif
+
 // Deepest nesting of groups (and of the analyses that walk them) the compiler accepts. The
 // parser and the start-map analysis recurse once per level, so the limit keeps compiling a
 // hostile pattern such as 100000 opening parentheses inside a small thread stack; deeper

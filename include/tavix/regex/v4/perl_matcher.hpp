@@ -498,6 +498,8 @@ private:
     match_flag_type m_match_flags;
     std::ptrdiff_t state_count;                   // work done in this call: states, characters scanned
     std::ptrdiff_t max_state_count;               // the work budget, the bound on state_count
+    std::ptrdiff_t max_attempt_count;             // the work budget of one attempt
+    std::ptrdiff_t attempt_state_limit;           // the bound on state_count in this attempt
     bool icase;                                   // current case mode, for every translate call
     bool m_has_partial_match;                     // the text ran out during this attempt
     bool m_has_found_match;                       // this attempt found a full match

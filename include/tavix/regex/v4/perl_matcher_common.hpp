@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include <tavix/regex/v4/u8_iterator.hpp>
+
 namespace tavix {
 namespace re_detail {
 
@@ -30,6 +32,7 @@ perl_matcher<BidiIterator, Allocator, traits>::perl_matcher(BidiIterator first, 
                                                             const regex_type& e, match_flag_type f)
     : m_result(what), m_presult(&what), base(first), last(end), position(first), restart(first), search_base(first),
       m_match_origin(first), re(e), traits_inst(checked_traits(e)), pstate(nullptr), m_match_flags(f & ~regex_constants::match_init), state_count(0), max_state_count(0),
+      max_attempt_count(0), attempt_state_limit(0),
       icase(false), m_has_partial_match(false), m_has_found_match(false), m_independent(false),
       next_count(&rep_obj), rep_obj(&next_count), m_word_mask(0), match_any_mask(3), m_stack_base(nullptr),
       m_backup_state(nullptr), m_recursive_result(false), used_block_count(TAVIX_REGEX_MAX_BLOCKS),
@@ -65,37 +68,60 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
     match_any_mask = static_cast<unsigned char>((f & match_not_dot_newline) ? 2 : 3);
 }
 
-// The default work budget: over random-access text it follows the pattern and text lengths
-// (default_work_budget); text that cannot be measured cheaply gets the fixed budget.
+// The default work budgets of the search and of one attempt: over random-access text they
+// follow the pattern and text lengths (match_limits.hpp); text that cannot be measured cheaply
+// gets the fixed budget for both.
+struct state_budgets {
+    std::ptrdiff_t search;
+    std::ptrdiff_t attempt;
+};
+
 template <class BidiIterator>
-std::ptrdiff_t estimate_state_budget(BidiIterator first, BidiIterator last, std::size_t pattern_length,
-                                     std::random_access_iterator_tag*)
+state_budgets estimate_state_budget(BidiIterator first, BidiIterator last, std::size_t pattern_length,
+                                    std::random_access_iterator_tag*)
 {
     const std::ptrdiff_t dist = last - first;
-    return default_work_budget(pattern_length, dist > 0 ? static_cast<std::size_t>(dist) : 0);
+    const std::size_t n = dist > 0 ? static_cast<std::size_t>(dist) : 0;
+    return {default_work_budget(pattern_length, n), default_attempt_budget(pattern_length, n)};
 }
 
 template <class BidiIterator>
-std::ptrdiff_t estimate_state_budget(BidiIterator, BidiIterator, std::size_t, void*)
+state_budgets estimate_state_budget(BidiIterator, BidiIterator, std::size_t, void*)
 {
-    return TAVIX_REGEX_MAX_STATE_COUNT;
+    return {TAVIX_REGEX_MAX_STATE_COUNT, TAVIX_REGEX_MAX_STATE_COUNT};
+}
+
+// Code points decoded from random-access bytes: the budgets a search of the same bytes gets.
+template <class BaseIterator>
+state_budgets estimate_state_budget(u8_iterator<BaseIterator> first, u8_iterator<BaseIterator> last,
+                                    std::size_t pattern_length, std::bidirectional_iterator_tag*)
+{
+    typedef typename std::iterator_traits<BaseIterator>::iterator_category category;
+    return estimate_state_budget(first.base(), last.base(), pattern_length, static_cast<category*>(nullptr));
 }
 
 template <class BidiIterator, class Allocator, class traits>
 void perl_matcher<BidiIterator, Allocator, traits>::estimate_max_state_count()
 {
     typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
-    max_state_count = estimate_state_budget(base, last, static_cast<std::size_t>(re.size()), static_cast<category*>(nullptr));
+    const state_budgets b
+        = estimate_state_budget(base, last, static_cast<std::size_t>(re.size()), static_cast<category*>(nullptr));
+    max_state_count = b.search;
+    max_attempt_count = b.attempt;
+    attempt_state_limit = max_state_count;
 }
 
-// A caller's budget replaces the default one; 0 restores the default.
+// A caller's budget replaces both default ones; 0 restores the defaults.
 template <class BidiIterator, class Allocator, class traits>
 void perl_matcher<BidiIterator, Allocator, traits>::set_limits(const match_limits& limits)
 {
-    if (limits.max_work > 0)
+    if (limits.max_work > 0) {
         max_state_count = limits.max_work;
-    else
+        max_attempt_count = limits.max_work;
+        attempt_state_limit = max_state_count;
+    } else {
         estimate_max_state_count();
+    }
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -369,6 +395,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_prefix()
     const BidiIterator attempt_start = position;
     restart = position;
     icase = (re.flags() & regex_constants::icase) != 0;
+    // This attempt may spend its own budget, within what the search has left.
+    attempt_state_limit
+        = max_state_count - state_count > max_attempt_count ? state_count + max_attempt_count : max_state_count;
     match_all_states();
     assert(m_backup_state->id == state_kind_end);
     if (!m_has_found_match && m_has_partial_match && (m_match_flags & match_partial)) {

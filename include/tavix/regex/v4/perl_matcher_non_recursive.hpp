@@ -76,7 +76,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
             const matcher_proc_type proc = s_match_vtable[pstate->type];
             ++state_count;
             if (!(this->*proc)()) {
-                if (state_count > max_state_count)
+                if (state_count > attempt_state_limit)
                     raise_error(traits_inst, regex_constants::error_space);
                 if ((m_match_flags & regex_constants::match_partial) && position == last && position != search_base)
                     m_has_partial_match = true;
@@ -533,13 +533,15 @@ void perl_matcher<BidiIterator, Allocator, traits>::save_captures_inside(const r
 {
     if (m_match_flags & regex_constants::match_nosubs)
         return;
-    for (const re_syntax_base* s = body; s && s != closing; s = s->next.p) {
+    std::ptrdiff_t walked = 0; // the walk is work, whether or not the body then gets far
+    for (const re_syntax_base* s = body; s && s != closing; s = s->next.p, ++walked) {
         if (s->type == syntax_element_startmark) {
             const int index = static_cast<const re_brace*>(s)->index;
             if (index > 0)
                 push_matched_paren(index, (*m_presult)[index]);
         }
     }
+    state_count += walked;
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -601,6 +603,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_recurse()
     const std::size_t groups = m_presult->size();
     for (std::size_t i = 1; i < groups; ++i)
         push_matched_paren(static_cast<int>(i), (*m_presult)[static_cast<int>(i)]);
+    state_count += static_cast<std::ptrdiff_t>(groups); // the copies are work, even if the call fails
     m_current_call = push_record<saved_call<BidiIterator>>(pstate->next.p, call->index, m_current_call, next_count);
     next_count = &rep_obj;
     pstate = call->alt.p;

@@ -382,24 +382,6 @@ bool u8_ascii_walk(const u8regex& e, BidiIterator first, BidiIterator last)
     return false;
 }
 
-// The work budget a narrow search of the same bytes would get: the decoding iterator is only
-// bidirectional, and the matcher would give it the fixed budget instead.
-template <class BidiIterator>
-match_limits u8_default_limits(const u8regex& e, BidiIterator first, BidiIterator last)
-{
-    match_limits limits;
-    if (std::is_base_of<std::random_access_iterator_tag,
-                        typename std::iterator_traits<BidiIterator>::iterator_category>::value) {
-        const auto bytes = std::distance(first, last);
-        limits.max_work = default_work_budget(e.wide().size(), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
-    }
-    return limits;
-}
-
-} // namespace re_detail
-
-namespace re_detail {
-
 // One search or whole-text match of [first, last) inside the text [bound, last). The narrow twin
 // answers when the expression has one and the text it may read, [first, last) and under
 // match_prev_avail the byte before first, is ASCII; the code-point matcher otherwise. Nothing
@@ -423,11 +405,11 @@ bool u8_find(BidiIterator bound, BidiIterator first, BidiIterator last, basic_u8
             return found;
         }
     }
-    const match_limits used = limits.max_work > 0 ? limits : u8_default_limits(e, first, last);
+    // The matcher measures the bytes under the decoding iterators for its default budgets.
     const bool found = whole ? regex_match(it(first, bound, last), it(last, bound, last), m.units_for_writing(),
-                                           e.wide(), flags, used)
+                                           e.wide(), flags, limits)
                              : regex_search(it(first, bound, last), it(last, bound, last), m.units_for_writing(),
-                                            e.wide(), flags, used);
+                                            e.wide(), flags, limits);
     m.publish();
     return found;
 }
