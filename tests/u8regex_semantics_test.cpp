@@ -44,6 +44,19 @@ const semantics_case semantics_cases[] = {
     {"[à-ü]", "ÿ", {}},
     {"[😀-😂]", "x😁", {1, 5}},
     {"[é€]+", "a€é", {1, 6}},
+    // Sets tested by value (each element one code point) against their keys: a range end beside a
+    // fold it does not hold, a set led by a repeat or a class, and the invalid bytes that only a
+    // negated set matches.
+    {"[а-яё]+", "Ёжик", {2, 8}},
+    {"(?i)[а-яё]+", "Ёжик", {0, 8}},
+    {"[а-яё]{3,}", "жу ёжик", {5, 13}},
+    {"[\\p{Lu}0-9]+", "aÉ9b", {1, 4}},
+    {"[^\\p{L}\\s]+", "é 9€x", {3, 7}},
+    {"[\\x{1F300}-\\x{1F6FF}]", "a\xF0\x9F\x98é😀", {6, 10}},
+    {"[\\x{80}-\\x{10FFFF}]", "\xFF\xC3", {}},
+    {"[^a-z]", "caf\xC3", {3, 4}},
+    {"[^a]{2}", "é\xFF" "a", {0, 3}},
+    {"[à-ÿ]", "caf\xC3", {}},
     // Escapes naming code points.
     {"\\x{1F600}", "a😀", {1, 5}},
     {"\\x{E9}", "é", {0, 2}},
@@ -120,12 +133,15 @@ TEST_P(u8regex_semantics_test, every_path_gives_the_byte_offsets)
 {
     const semantics_case& c = GetParam();
     const tavix::u8regex e(c.pattern);
-    for (bool ascii_path : {true, false}) {
-        const u8_spans::ascii_path_set path(ascii_path);
-        EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path;
-        EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);
+    for (bool fast : {true, false}) {
+        const u8_spans::fast_paths_set paths(fast);
+        for (bool ascii_path : {true, false}) {
+            const u8_spans::ascii_path_set path(ascii_path);
+            EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path << " fast " << fast;
+            EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected) << "fast " << fast;
+        }
+        EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected) << "fast " << fast;
     }
-    EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, u8regex_semantics_test, ::testing::ValuesIn(semantics_cases));

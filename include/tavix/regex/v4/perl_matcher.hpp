@@ -33,6 +33,7 @@
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator, narrow_separators
 #include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
+#include <tavix/regex/v4/u8_iterator.hpp>
 
 namespace tavix {
 namespace re_detail {
@@ -108,6 +109,39 @@ inline BidiIterator scan_start_map(BidiIterator first, BidiIterator last, const 
                                    const unsigned char*, unsigned)
 {
     return scan_start_map(first, last, map);
+}
+
+// Decoded UTF-8: the same answer as the map loop (which the prefilter switch turns back to),
+// reading bytes. ASCII and the two-byte forms of
+// U+0080 to U+00FF are looked up in the map without decoding; any other unit (a character past
+// the map, or an invalid byte) is admitted by the map, so the scan stops there.
+template <class Base>
+inline u8_iterator<Base> scan_start_map(u8_iterator<Base> first, u8_iterator<Base> last, const unsigned char* map,
+                                        const unsigned char*, unsigned)
+{
+    if (!prefilters_enabled())
+        return scan_start_map(first, last, map);
+    Base p = first.base();
+    const Base end = last.base();
+    while (p != end) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b < 0x80) {
+            if (map[b] & mask_both)
+                break;
+            ++p;
+            continue;
+        }
+        if (b != 0xC2 && b != 0xC3)
+            break;
+        Base q = p;
+        ++q;
+        if (q == end || !u8_is_continuation(static_cast<unsigned char>(*q)))
+            break;
+        if (map[((b & 0x1Fu) << 6) | (static_cast<unsigned char>(*q) & 0x3Fu)] & mask_both)
+            break;
+        p = ++q;
+    }
+    return p == first.base() ? first : u8_iterator<Base>(p, first.begin_bound(), first.end_bound());
 }
 
 // The first line separator in [first, last), or last.
@@ -378,6 +412,7 @@ private:
     bool find_restart_buf();
     bool find_restart_lit();
     bool leading_literal_fails() const;
+    bool leading_set_fails() const;
     bool automaton_searches() const;
     int find_with_automaton();
     // Fills the groups of the match the automaton located at [first, end) without the

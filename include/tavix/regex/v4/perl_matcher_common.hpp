@@ -357,6 +357,26 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
     return false;
 }
 
+// Whether the attempt at position (before last) must fail because the program begins with a set
+// of single characters, alone or repeated at least once, that the character there is not in: the
+// set's own test in the case mode every attempt starts in, without the attempt's setup.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::leading_set_fails() const
+{
+    const re_syntax_base* first = re.get_first_state();
+    const re_set_long<char_class_type>* set;
+    if (first->type == syntax_element_long_set) {
+        set = static_cast<const re_set_long<char_class_type>*>(first);
+        if (!set->singleton)
+            return false;
+    } else if (first->type == syntax_element_long_set_rep && static_cast<const re_repeat*>(first)->min > 0) {
+        set = single_repeat_body<re_set_long<char_class_type>>(static_cast<const re_repeat*>(first));
+    } else {
+        return false;
+    }
+    return !long_set_takes(position, last, set, re.get_data(), (re.flags() & regex_constants::icase) != 0);
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
@@ -370,6 +390,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const unsigned count =
         !prefilter ? 4u : scan_map ? re.get_data().m_scan_byte_count : re.get_data().m_start_byte_count;
     const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
+    const bool lead_set = prefilter && (re.get_first_state()->type == syntax_element_long_set
+                                        || re.get_first_state()->type == syntax_element_long_set_rep);
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
     const bool icase_scan = lead_literal && icase_literal.usable;
     const char_type* literal_chars =
@@ -398,6 +420,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;
         if (lead_literal && leading_literal_fails()) {
+            ++position;
+            continue;
+        }
+        if (lead_set && leading_set_fails()) {
             ++position;
             continue;
         }
