@@ -57,6 +57,11 @@ const semantics_case semantics_cases[] = {
     {"[^a-z]", "caf\xC3", {3, 4}},
     {"[^a]{2}", "é\xFF" "a", {0, 3}},
     {"[à-ÿ]", "caf\xC3", {}},
+    // A leading literal found by its bytes: after a lead byte that starts no character, after a
+    // near miss, and one that is no scalar value, which the text cannot hold.
+    {"东京", "\xE4东东京", {4, 10}},
+    {"东京", "东\xE4\xBA东京", {5, 11}},
+    {"\\x{D800}x", "\xED\xA0\x80x", {}},
     // Escapes naming code points.
     {"\\x{1F600}", "a😀", {1, 5}},
     {"\\x{E9}", "é", {0, 2}},
@@ -169,6 +174,19 @@ TEST(u8regex_results_test, results_are_byte_ranges_of_the_callers_text)
 }
 
 // A results object reused for the next search keeps nothing stale from the last one.
+// A partial search reports a leading literal cut short by the end of the text, which a search
+// for the literal's bytes would pass over.
+TEST(u8regex_partial_test, a_literal_cut_short_is_a_partial_match)
+{
+    const tavix::u8regex e("东京");
+    tavix::u8match m;
+    const std::string text = "x东";
+    ASSERT_TRUE(tavix::u8regex_search(text.data(), text.data() + text.size(), m, e, rc::match_partial));
+    EXPECT_FALSE(m[0].matched);
+    EXPECT_EQ(m[0].first - text.data(), 1);
+    EXPECT_EQ(m[0].second - text.data(), 4);
+}
+
 TEST(u8regex_results_test, a_reused_result_is_rewritten)
 {
     const tavix::u8regex e("(a)|(é)");

@@ -9,8 +9,10 @@
 
 #include <cassert>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -142,6 +144,55 @@ inline u8_iterator<Base> scan_start_map(u8_iterator<Base> first, u8_iterator<Bas
         p = ++q;
     }
     return p == first.base() ? first : u8_iterator<Base>(p, first.begin_bound(), first.end_bound());
+}
+
+// The first position in [first, last) where the UTF-8 form of the characters chars[0..n) begins,
+// or last: a match that begins with them, compared untranslated, can begin nowhere else. A hit is
+// a unit start, since no form begins with a continuation byte. Other iterators are left to the
+// start map, as is a first character that is no scalar value; the form searched for may be a
+// prefix of the characters'.
+template <class BidiIterator, class charT>
+inline BidiIterator scan_leading_chars(BidiIterator first, BidiIterator, const charT*, std::size_t)
+{
+    return first;
+}
+
+template <class Base, class charT>
+inline u8_iterator<Base> scan_leading_chars(u8_iterator<Base> first, u8_iterator<Base> last, const charT* chars,
+                                            std::size_t n)
+{
+    if constexpr (std::is_same<Base, const char*>::value || std::is_same<Base, std::string::const_iterator>::value) {
+        char form[16];
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t c = static_cast<std::uint32_t>(chars[i]);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                break;
+            const std::size_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            if (length + need > sizeof form)
+                break;
+            u8_encode(c, form + length);
+            length += need;
+        }
+        if (length == 0 || first == last)
+            return first;
+        const char* p = &*first.base();
+        const char* e = p + (last.base() - first.base());
+#if defined(__GLIBC__)
+        const void* found = ::memmem(p, static_cast<std::size_t>(e - p), form, length);
+        const char* hit = found ? static_cast<const char*>(found) : e;
+#else
+        const char* hit = std::search(p, e, form, form + length);
+#endif
+        if (hit == e)
+            return last;
+        return u8_iterator<Base>(first.base() + (hit - p), first.begin_bound(), first.end_bound());
+    } else {
+        (void)last;
+        (void)chars;
+        (void)n;
+        return first;
+    }
 }
 
 // The first line separator in [first, last), or last.

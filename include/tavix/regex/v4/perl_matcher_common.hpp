@@ -390,6 +390,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const unsigned count =
         !prefilter ? 4u : scan_map ? re.get_data().m_scan_byte_count : re.get_data().m_start_byte_count;
     const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
+    // A leading literal compared untranslated is looked for by its bytes where the text is
+    // decoded UTF-8 (scan_leading_chars); not by partial searches, which an incomplete literal
+    // at the end of the text would satisfy.
+    const re_literal* lead_lit = lead_literal ? static_cast<const re_literal*>(re.get_first_state()) : nullptr;
+    const bool plain_literal_scan = lead_lit && has_code_point_order<traits>::value
+                                    && !(re.flags() & regex_constants::icase)
+                                    && !(m_match_flags & regex_constants::match_partial);
+    const char_type* lead_chars = lead_lit ? reinterpret_cast<const char_type*>(lead_lit + 1) : nullptr;
     const bool lead_set = prefilter && (re.get_first_state()->type == syntax_element_long_set
                                         || re.get_first_state()->type == syntax_element_long_set_rep);
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
@@ -416,6 +424,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
         // The same for a set of literals, one of which every match begins with.
         if (literal_set)
             position = scan_literal_set(position, last, *literal_set);
+        if (plain_literal_scan)
+            position = scan_leading_chars(position, last, lead_chars, lead_lit->length);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;

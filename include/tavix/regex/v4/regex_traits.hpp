@@ -68,9 +68,11 @@ struct default_wrapper<BaseT, true> : public BaseT {};
 //     holds; without it a range is stored as its folded end points.
 //   largest_code (a static constant): the largest code an escape such as \x{...} may give;
 //     without it, the largest value of the character type.
-//   code_point_order (a static constant, true): transform of one character is that character
-//     (the zero character gives the empty key), so set ranges compare by character value and
-//     a set of single characters is tested without building keys; without it, by the keys.
+//   code_point_order (a static constant, true): translate(c) is c, and transform of one
+//     character is that character (the zero character gives the empty key), so set ranges
+//     compare by character value, a set of single characters is tested without building keys
+//     and a literal compared untranslated may be searched for by its encoding; without it, by
+//     the keys and the start map.
 template <class T, class = void>
 struct has_lookup_property : std::false_type {};
 template <class T>
