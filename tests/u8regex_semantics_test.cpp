@@ -57,6 +57,12 @@ const semantics_case semantics_cases[] = {
     {"[^a-z]", "caf\xC3", {3, 4}},
     {"[^a]{2}", "é\xFF" "a", {0, 3}},
     {"[à-ÿ]", "caf\xC3", {}},
+    // A leading set found by the lead bytes of its members: ASCII beside other members, ranges
+    // across the boundaries of the encoding lengths, a lead byte whose sequence is cut short.
+    {"[a-cж]+", "xжab", {1, 5}},
+    {"[\\x{7F}-\\x{81}]", "x\xC2\x80", {1, 3}},
+    {"[\\x{7FF}-\\x{800}]+", "a\xDF\xBF\xE0\xA0\x80", {1, 6}},
+    {"[😀]", "\xF0\x9F\x98😀", {3, 7}},
     // A leading literal found by its bytes: after a lead byte that starts no character, after a
     // near miss, and one that is no scalar value, which the text cannot hold.
     {"东京", "\xE4东东京", {4, 10}},

@@ -195,6 +195,30 @@ inline u8_iterator<Base> scan_leading_chars(u8_iterator<Base> first, u8_iterator
     }
 }
 
+// The scan for the bytes a match can begin with (utf8_lead_bytes), over decoded UTF-8; a byte it
+// stops at is not a continuation, so it starts a unit. Other iterators scan nothing.
+template <class BidiIterator>
+inline BidiIterator scan_lead_bytes(BidiIterator first, BidiIterator, const utf8_lead_bytes&)
+{
+    return first;
+}
+
+template <class Base>
+inline u8_iterator<Base> scan_lead_bytes(u8_iterator<Base> first, u8_iterator<Base> last, const utf8_lead_bytes& lead)
+{
+    Base p = first.base();
+    const Base end = last.base();
+    if constexpr (std::is_same<Base, const char*>::value) {
+        if (lead.count == 0)
+            p = end;
+        else if (lead.count <= 3)
+            p = scan_bytes(p, end, lead.bytes, lead.count);
+    }
+    while (p != end && !lead.admits[static_cast<unsigned char>(*p)])
+        ++p;
+    return p == first.base() ? first : u8_iterator<Base>(p, first.begin_bound(), first.end_bound());
+}
+
 // The first line separator in [first, last), or last.
 template <class BidiIterator>
 inline BidiIterator scan_separator(BidiIterator first, BidiIterator last)

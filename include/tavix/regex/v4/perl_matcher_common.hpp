@@ -357,24 +357,15 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
     return false;
 }
 
-// Whether the attempt at position (before last) must fail because the program begins with a set
-// of single characters, alone or repeated at least once, that the character there is not in: the
-// set's own test in the case mode every attempt starts in, without the attempt's setup.
+// Whether the attempt at position (before last) must fail because the character there is not in
+// the leading set: the set's own test in the case mode every attempt starts in, without the
+// attempt's setup.
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::leading_set_fails() const
 {
-    const re_syntax_base* first = re.get_first_state();
-    const re_set_long<char_class_type>* set;
-    if (first->type == syntax_element_long_set) {
-        set = static_cast<const re_set_long<char_class_type>*>(first);
-        if (!set->singleton)
-            return false;
-    } else if (first->type == syntax_element_long_set_rep && static_cast<const re_repeat*>(first)->min > 0) {
-        set = single_repeat_body<re_set_long<char_class_type>>(static_cast<const re_repeat*>(first));
-    } else {
-        return false;
-    }
-    return !long_set_takes(position, last, set, re.get_data(), (re.flags() & regex_constants::icase) != 0);
+    const re_set_long<char_class_type>* set = leading_long_set<char_class_type>(re.get_first_state());
+    return set != nullptr
+           && !long_set_takes(position, last, set, re.get_data(), (re.flags() & regex_constants::icase) != 0);
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -400,6 +391,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const char_type* lead_chars = lead_lit ? reinterpret_cast<const char_type*>(lead_lit + 1) : nullptr;
     const bool lead_set = prefilter && (re.get_first_state()->type == syntax_element_long_set
                                         || re.get_first_state()->type == syntax_element_long_set_rep);
+    const utf8_lead_bytes* lead_bytes = prefilter ? re.get_data().m_utf8_lead_bytes.get() : nullptr;
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
     const bool icase_scan = lead_literal && icase_literal.usable;
     const char_type* literal_chars =
@@ -426,6 +418,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             position = scan_literal_set(position, last, *literal_set);
         if (plain_literal_scan)
             position = scan_leading_chars(position, last, lead_chars, lead_lit->length);
+        if (lead_bytes)
+            position = scan_lead_bytes(position, last, *lead_bytes);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;

@@ -5,6 +5,7 @@
 #ifndef TAVIX_REGEX_V4_SET_MEMBERSHIP_HPP
 #define TAVIX_REGEX_V4_SET_MEMBERSHIP_HPP
 
+#include <memory>
 #include <string>
 
 #include <tavix/regex/config.hpp>
@@ -150,6 +151,61 @@ bool long_set_takes(iterator next, iterator last, const re_set_long<char_classT>
     if (set_tested_by_value<traits_type>(set_))
         return set_admits_by_value(static_cast<charT>(*next), set_, *e.m_ptraits, icase) != set_->isnot;
     return re_is_set_member(next, last, set_, e, icase) != next;
+}
+
+// The set of single characters a program begins with, alone or repeated at least once: every
+// match begins with one of its characters. Null for any other program.
+template <class char_classT>
+const re_set_long<char_classT>* leading_long_set(const re_syntax_base* first)
+{
+    if (first->type == syntax_element_long_set) {
+        const re_set_long<char_classT>* set = static_cast<const re_set_long<char_classT>*>(first);
+        return set->singleton ? set : nullptr;
+    }
+    if (first->type == syntax_element_long_set_rep && static_cast<const re_repeat*>(first)->min > 0)
+        return single_repeat_body<re_set_long<char_classT>>(static_cast<const re_repeat*>(first));
+    return nullptr;
+}
+
+// The UTF-8 bytes a match of a set of code points compared untranslated can begin with: its
+// ASCII members and the lead bytes of the others (a lead byte stands for all the code points
+// it begins). Null for a set with classes, equivalents or a complement, whose members the
+// entries do not list, and for one with entries that are no code point.
+template <class charT, class char_classT>
+std::unique_ptr<const utf8_lead_bytes> make_utf8_lead_bytes(const re_set_long<char_classT>* set)
+{
+    if (set == nullptr || set->isnot || !set->singleton || set->cequivalents != 0 || set->cclasses != char_classT())
+        return nullptr;
+    std::unique_ptr<utf8_lead_bytes> lead(new utf8_lead_bytes());
+    const auto lead_byte = [](long c) {
+        return c < 0x800 ? 0xC0 | (c >> 6) : c < 0x10000 ? 0xE0 | (c >> 12) : 0xF0 | (c >> 18);
+    };
+    const auto add = [&lead, &lead_byte](long lo, long hi) {
+        if (lo < 0 || hi > 0x10FFFF)
+            return false;
+        for (long c = lo; c <= hi && c < 0x80; ++c)
+            lead->admits[c] = 1;
+        if (hi >= 0x80) {
+            for (long b = lead_byte(lo < 0x80 ? 0x80 : lo); b <= lead_byte(hi); ++b)
+                lead->admits[b] = 1;
+        }
+        return true;
+    };
+    // Each entry is one character and its terminator; the empty entry reads as the zero character.
+    const charT* p = reinterpret_cast<const charT*>(set + 1);
+    for (unsigned i = 0; i < set->csingles; ++i, p += 2) {
+        if (!add(static_cast<long>(p[0]), static_cast<long>(p[0])))
+            return nullptr;
+    }
+    for (unsigned i = 0; i < set->cranges; ++i, p += 4) {
+        if (!add(static_cast<long>(p[0]), static_cast<long>(p[2])))
+            return nullptr;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        if (lead->admits[b] && lead->count++ < 3)
+            lead->bytes[lead->count - 1] = static_cast<unsigned char>(b);
+    }
+    return std::unique_ptr<const utf8_lead_bytes>(lead.release());
 }
 
 // Whether the one-character text c is in the set: the matcher's test at a single code.
