@@ -8,18 +8,11 @@
 namespace tavix {
 namespace re_detail {
 
-namespace {
-std::atomic<bool> value_set_test_on{true};
-}
-
-bool value_set_test_enabled() noexcept
-{
-    return value_set_test_on.load(std::memory_order_relaxed);
-}
+std::atomic<bool> value_set_test_switch{true};
 
 bool testing_only_set_value_set_test(bool enabled) noexcept
 {
-    return value_set_test_on.exchange(enabled, std::memory_order_relaxed);
+    return value_set_test_switch.exchange(enabled, std::memory_order_relaxed);
 }
 
 } // namespace re_detail

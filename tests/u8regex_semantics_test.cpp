@@ -63,6 +63,10 @@ const semantics_case semantics_cases[] = {
     {"[\\x{7F}-\\x{81}]", "x\xC2\x80", {1, 3}},
     {"[\\x{7FF}-\\x{800}]+", "a\xDF\xBF\xE0\xA0\x80", {1, 6}},
     {"[😀]", "\xF0\x9F\x98😀", {3, 7}},
+    // Runs of a leading repeated set too short for its minimum are passed over whole.
+    {"[а-я]{3}", "жу жука", {5, 11}},
+    {"[^ ]{2}x", "a b ccx", {4, 7}},
+    {"[а-я]{2,}?", "ж жж", {3, 7}},
     // A leading literal found by its bytes: after a lead byte that starts no character, after a
     // near miss, and one that is no scalar value, which the text cannot hold.
     {"东京", "\xE4东东京", {4, 10}},
@@ -191,6 +195,17 @@ TEST(u8regex_partial_test, a_literal_cut_short_is_a_partial_match)
     EXPECT_FALSE(m[0].matched);
     EXPECT_EQ(m[0].first - text.data(), 1);
     EXPECT_EQ(m[0].second - text.data(), 4);
+}
+
+// So is a run of a leading repeated set cut short by the end of the text.
+TEST(u8regex_partial_test, a_short_run_at_the_end_is_a_partial_match)
+{
+    const tavix::u8regex e("[а-я]{3}");
+    tavix::u8match m;
+    const std::string text = "x жу";
+    ASSERT_TRUE(tavix::u8regex_search(text.data(), text.data() + text.size(), m, e, rc::match_partial));
+    EXPECT_FALSE(m[0].matched);
+    EXPECT_EQ(m[0].first - text.data(), 2);
 }
 
 TEST(u8regex_results_test, a_reused_result_is_rewritten)

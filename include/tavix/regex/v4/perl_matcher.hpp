@@ -487,7 +487,7 @@ private:
     bool find_restart_buf();
     bool find_restart_lit();
     bool leading_literal_fails() const;
-    bool leading_set_fails() const;
+    bool skip_short_leading_run();
     bool automaton_searches() const;
     int find_with_automaton();
     // Fills the groups of the match the automaton located at [first, end) without the

@@ -357,15 +357,33 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
     return false;
 }
 
-// Whether the attempt at position (before last) must fail because the character there is not in
-// the leading set: the set's own test in the case mode every attempt starts in, without the
-// attempt's setup.
+// Where the program begins with a set that must take need > 0 characters (the set, or a repeat
+// of it with that minimum): when the run of set members at position (before last) is shorter,
+// moves position past the run and the character that ended it and returns true. An attempt at
+// any of those positions would see a shorter run and fail, so none is made; the set is tested in
+// the case mode every attempt starts in. A run cut short by the end of the text is left to the
+// attempt under match_partial, where it is a partial match.
 template <class BidiIterator, class Allocator, class traits>
-bool perl_matcher<BidiIterator, Allocator, traits>::leading_set_fails() const
+bool perl_matcher<BidiIterator, Allocator, traits>::skip_short_leading_run()
 {
-    const re_set_long<char_class_type>* set = leading_long_set<char_class_type>(re.get_first_state());
-    return set != nullptr
-           && !long_set_takes(position, last, set, re.get_data(), (re.flags() & regex_constants::icase) != 0);
+    const re_syntax_base* first = re.get_first_state();
+    const re_set_long<char_class_type>* set = leading_long_set<char_class_type>(first);
+    if (set == nullptr)
+        return false;
+    const std::size_t need = first->type == syntax_element_long_set_rep ? static_cast<const re_repeat*>(first)->min : 1;
+    const bool fold = (re.flags() & regex_constants::icase) != 0;
+    BidiIterator p(position);
+    std::size_t run = 0;
+    while (run < need && long_set_takes(p, last, set, re.get_data(), fold)) {
+        ++p;
+        ++run;
+    }
+    if (run == need || (p == last && (m_match_flags & regex_constants::match_partial)))
+        return false;
+    position = p;
+    if (position != last)
+        ++position;
+    return true;
 }
 
 template <class BidiIterator, class Allocator, class traits>
@@ -427,10 +445,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             ++position;
             continue;
         }
-        if (lead_set && leading_set_fails()) {
-            ++position;
+        if (lead_set && skip_short_leading_run())
             continue;
-        }
         if (word_start_only && !edges().at_text_start(position) && is_word(*std::prev(position))) {
             // Inside a word: the leading word boundary fails up to the word's end.
             while (position != last && is_word(*position))

@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <string>
+#ifdef TAVIX_REGEX_TESTING_HOOKS
+#include <atomic>
+#endif
 
 #include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/regbase.hpp>
@@ -29,8 +32,10 @@ int compare_set_key(const std::basic_string<charT>& key, const set_string<charT>
 #ifdef TAVIX_REGEX_TESTING_HOOKS
 // Whether sets of single characters under code-point-order traits are tested by value
 // (set_admits_by_value); process-wide. Tests turn it off to hold that test to the key
-// comparisons. Returns the previous setting.
-TAVIX_REGEX_DECL bool value_set_test_enabled() noexcept;
+// comparisons. Read once per character tested, so a load rather than a call.
+TAVIX_REGEX_DECL extern std::atomic<bool> value_set_test_switch;
+inline bool value_set_test_enabled() noexcept { return value_set_test_switch.load(std::memory_order_relaxed); }
+// Returns the previous setting.
 TAVIX_REGEX_DECL bool testing_only_set_value_set_test(bool enabled) noexcept;
 #else
 constexpr bool value_set_test_enabled() noexcept { return true; }
