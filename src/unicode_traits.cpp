@@ -176,6 +176,22 @@ bool in_named_class(unsigned k, char32_t c, const unicode::code_point_info& info
     }
 }
 
+// The records of U+0000 to U+00FF, read once: class tests of Latin-1 text, the common case
+// even in text that is not English, then skip the table walk.
+const unicode::code_point_info& latin1_info(char32_t c) noexcept
+{
+    struct table {
+        unicode::code_point_info info[256];
+        table() noexcept
+        {
+            for (char32_t i = 0; i < 256; ++i)
+                info[i] = unicode::info_of(i);
+        }
+    };
+    static const table t;
+    return t.info[c];
+}
+
 } // namespace
 
 unicode_class_mask unicode_traits_data::lookup_classname(const char* first, const char* last) noexcept
@@ -213,7 +229,7 @@ unicode_class_mask unicode_traits_data::lookup_property(const char* first, const
 
 bool unicode_traits_data::isctype(char32_t c, const unicode_class_mask& mask) noexcept
 {
-    const unicode::code_point_info info = unicode::info_of(c);
+    const unicode::code_point_info info = c < 256 ? latin1_info(c) : unicode::info_of(c);
     const std::uint64_t low = mask.word(0);
     if (low & unicode::category_bit(info.general_category))
         return true;

@@ -150,10 +150,14 @@ TEST(peer_pcre2_u8regex_test, generated_patterns_agree_with_pcre2_utf)
             if (!peer.search(subject, e.mark_count(), theirs))
                 continue;
             ++compared;
-            for (bool ascii_path : {true, false}) {
-                const u8_spans::ascii_path_set path(ascii_path);
-                ASSERT_EQ(u8_spans::over_pointers(e, subject), theirs)
-                    << "pattern \"" << pattern << "\" subject \"" << subject << "\" ASCII path " << ascii_path;
+            for (bool fast : {true, false}) {
+                const u8_spans::fast_paths_set paths(fast);
+                for (bool ascii_path : {true, false}) {
+                    const u8_spans::ascii_path_set path(ascii_path);
+                    ASSERT_EQ(u8_spans::over_pointers(e, subject), theirs)
+                        << "pattern \"" << pattern << "\" subject \"" << subject << "\" ASCII path " << ascii_path
+                        << " fast " << fast;
+                }
             }
         }
     }

@@ -30,6 +30,29 @@ private:
     bool m_old;
 };
 
+// Sets, for one scope, the matcher's fast paths that give the plain paths' answers: the value
+// test of sets (the plain path compares keys) and the prefilters (among them the check of a
+// leading set before an attempt). Puts the old settings back.
+class fast_paths_set {
+public:
+    explicit fast_paths_set(bool on)
+        : m_old_sets(tavix::re_detail::testing_only_set_value_set_test(on)),
+          m_old_prefilters(tavix::re_detail::testing_only_set_prefilters(on))
+    {
+    }
+    ~fast_paths_set()
+    {
+        tavix::re_detail::testing_only_set_prefilters(m_old_prefilters);
+        tavix::re_detail::testing_only_set_value_set_test(m_old_sets);
+    }
+    fast_paths_set(const fast_paths_set&) = delete;
+    fast_paths_set& operator=(const fast_paths_set&) = delete;
+
+private:
+    bool m_old_sets;
+    bool m_old_prefilters;
+};
+
 template <class Results>
 spans flatten(const Results& m, bool found)
 {

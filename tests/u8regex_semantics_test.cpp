@@ -44,6 +44,34 @@ const semantics_case semantics_cases[] = {
     {"[à-ü]", "ÿ", {}},
     {"[😀-😂]", "x😁", {1, 5}},
     {"[é€]+", "a€é", {1, 6}},
+    // Sets tested by value (each element one code point) against their keys: a range end beside a
+    // fold it does not hold, a set led by a repeat or a class, and the invalid bytes that only a
+    // negated set matches.
+    {"[а-яё]+", "Ёжик", {2, 8}},
+    {"(?i)[а-яё]+", "Ёжик", {0, 8}},
+    {"[а-яё]{3,}", "жу ёжик", {5, 13}},
+    {"[\\p{Lu}0-9]+", "aÉ9b", {1, 4}},
+    {"[^\\p{L}\\s]+", "é 9€x", {3, 7}},
+    {"[\\x{1F300}-\\x{1F6FF}]", "a\xF0\x9F\x98é😀", {6, 10}},
+    {"[\\x{80}-\\x{10FFFF}]", "\xFF\xC3", {}},
+    {"[^a-z]", "caf\xC3", {3, 4}},
+    {"[^a]{2}", "é\xFF" "a", {0, 3}},
+    {"[à-ÿ]", "caf\xC3", {}},
+    // A leading set found by the lead bytes of its members: ASCII beside other members, ranges
+    // across the boundaries of the encoding lengths, a lead byte whose sequence is cut short.
+    {"[a-cж]+", "xжab", {1, 5}},
+    {"[\\x{7F}-\\x{81}]", "x\xC2\x80", {1, 3}},
+    {"[\\x{7FF}-\\x{800}]+", "a\xDF\xBF\xE0\xA0\x80", {1, 6}},
+    {"[😀]", "\xF0\x9F\x98😀", {3, 7}},
+    // Runs of a leading repeated set too short for its minimum are passed over whole.
+    {"[а-я]{3}", "жу жука", {5, 11}},
+    {"[^ ]{2}x", "a b ccx", {4, 7}},
+    {"[а-я]{2,}?", "ж жж", {3, 7}},
+    // A leading literal found by its bytes: after a lead byte that starts no character, after a
+    // near miss, and one that is no scalar value, which the text cannot hold.
+    {"东京", "\xE4东东京", {4, 10}},
+    {"东京", "东\xE4\xBA东京", {5, 11}},
+    {"\\x{D800}x", "\xED\xA0\x80x", {}},
     // Escapes naming code points.
     {"\\x{1F600}", "a😀", {1, 5}},
     {"\\x{E9}", "é", {0, 2}},
@@ -120,12 +148,15 @@ TEST_P(u8regex_semantics_test, every_path_gives_the_byte_offsets)
 {
     const semantics_case& c = GetParam();
     const tavix::u8regex e(c.pattern);
-    for (bool ascii_path : {true, false}) {
-        const u8_spans::ascii_path_set path(ascii_path);
-        EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path;
-        EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected);
+    for (bool fast : {true, false}) {
+        const u8_spans::fast_paths_set paths(fast);
+        for (bool ascii_path : {true, false}) {
+            const u8_spans::ascii_path_set path(ascii_path);
+            EXPECT_EQ(u8_spans::over_pointers(e, c.text), c.expected) << "ASCII path " << ascii_path << " fast " << fast;
+            EXPECT_EQ(u8_spans::over_list(e, c.text), c.expected) << "fast " << fast;
+        }
+        EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected) << "fast " << fast;
     }
-    EXPECT_EQ(u8_spans::over_code_points(e, c.text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, u8regex_semantics_test, ::testing::ValuesIn(semantics_cases));
@@ -153,6 +184,30 @@ TEST(u8regex_results_test, results_are_byte_ranges_of_the_callers_text)
 }
 
 // A results object reused for the next search keeps nothing stale from the last one.
+// A partial search reports a leading literal cut short by the end of the text, which a search
+// for the literal's bytes would pass over.
+TEST(u8regex_partial_test, a_literal_cut_short_is_a_partial_match)
+{
+    const tavix::u8regex e("东京");
+    tavix::u8match m;
+    const std::string text = "x东";
+    ASSERT_TRUE(tavix::u8regex_search(text.data(), text.data() + text.size(), m, e, rc::match_partial));
+    EXPECT_FALSE(m[0].matched);
+    EXPECT_EQ(m[0].first - text.data(), 1);
+    EXPECT_EQ(m[0].second - text.data(), 4);
+}
+
+// So is a run of a leading repeated set cut short by the end of the text.
+TEST(u8regex_partial_test, a_short_run_at_the_end_is_a_partial_match)
+{
+    const tavix::u8regex e("[а-я]{3}");
+    tavix::u8match m;
+    const std::string text = "x жу";
+    ASSERT_TRUE(tavix::u8regex_search(text.data(), text.data() + text.size(), m, e, rc::match_partial));
+    EXPECT_FALSE(m[0].matched);
+    EXPECT_EQ(m[0].first - text.data(), 2);
+}
+
 TEST(u8regex_results_test, a_reused_result_is_rewritten)
 {
     const tavix::u8regex e("(a)|(é)");

@@ -3,7 +3,8 @@
 // UTF-8 must fail with error_bad_pattern at its first bad byte, any other error must lie inside
 // the pattern. A compiled expression is searched over pointers, over string iterators and, as the
 // wide expression, over the decoded code points: all three must agree, as must the search with the
-// narrow twin of ASCII text switched off, and every result must lie on a unit boundary of the
+// narrow twin of ASCII text switched off and with the value test of sets and the prefilters
+// switched off, and every result must lie on a unit boundary of the
 // text. An iteration must move forward on boundaries, and a replace must end.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
@@ -174,6 +175,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tavix::re_detail::testing_only_set_u8_ascii_path(old);
         if (plain != over_pointers && plain[0] != t_limit && over_pointers[0] != t_limit)
             fail("ASCII path and code-point path differ");
+    }
+    {
+        // The same search with the value test of sets and the prefilters turned off.
+        std::vector<long> plain;
+        const bool old_sets = tavix::re_detail::testing_only_set_value_set_test(false);
+        const bool old_prefilters = tavix::re_detail::testing_only_set_prefilters(false);
+        try {
+            tavix::u8match m;
+            plain = tavix::u8regex_search(b, end, m, e, flags) ? record(m, b, t) : std::vector<long>{t_no_match};
+        } catch (const std::exception& ex) {
+            plain = {classify(ex)};
+        }
+        tavix::re_detail::testing_only_set_prefilters(old_prefilters);
+        tavix::re_detail::testing_only_set_value_set_test(old_sets);
+        if (plain != over_pointers && plain[0] != t_limit && over_pointers[0] != t_limit)
+            fail("fast paths and plain paths differ");
     }
     // The budgets differ a little (bytes against code points), so a limit on one side only is
     // no disagreement.

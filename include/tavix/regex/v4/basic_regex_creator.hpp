@@ -873,6 +873,12 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     build_literal_set();
     find_word_start_only();
     build_inner_literal();
+    m_pdata->m_utf8_lead_bytes.reset();
+    if constexpr (re_detail::has_code_point_order<traits>::value && sizeof(charT) >= 4) {
+        if (!(m_pdata->m_flags & regex_constants::icase))
+            m_pdata->m_utf8_lead_bytes
+                = make_utf8_lead_bytes<charT>(leading_long_set<m_type>(m_pdata->m_first_state));
+    }
     m_pdata->m_word_mask = m_word_mask;
     const regularity r = program_regularity<m_type>(m_pdata->m_first_state);
     m_pdata->m_regularity = static_cast<int>(r);

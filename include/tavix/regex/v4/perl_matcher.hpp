@@ -9,8 +9,10 @@
 
 #include <cassert>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -33,6 +35,7 @@
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // is_separator, narrow_separators
 #include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
+#include <tavix/regex/v4/u8_iterator.hpp>
 
 namespace tavix {
 namespace re_detail {
@@ -108,6 +111,112 @@ inline BidiIterator scan_start_map(BidiIterator first, BidiIterator last, const 
                                    const unsigned char*, unsigned)
 {
     return scan_start_map(first, last, map);
+}
+
+// Decoded UTF-8: the same answer as the map loop (which the prefilter switch turns back to),
+// reading bytes. ASCII and the two-byte forms of
+// U+0080 to U+00FF are looked up in the map without decoding; any other unit (a character past
+// the map, or an invalid byte) is admitted by the map, so the scan stops there.
+template <class Base>
+inline u8_iterator<Base> scan_start_map(u8_iterator<Base> first, u8_iterator<Base> last, const unsigned char* map,
+                                        const unsigned char*, unsigned)
+{
+    if (!prefilters_enabled())
+        return scan_start_map(first, last, map);
+    Base p = first.base();
+    const Base end = last.base();
+    while (p != end) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b < 0x80) {
+            if (map[b] & mask_both)
+                break;
+            ++p;
+            continue;
+        }
+        if (b != 0xC2 && b != 0xC3)
+            break;
+        Base q = p;
+        ++q;
+        if (q == end || !u8_is_continuation(static_cast<unsigned char>(*q)))
+            break;
+        if (map[((b & 0x1Fu) << 6) | (static_cast<unsigned char>(*q) & 0x3Fu)] & mask_both)
+            break;
+        p = ++q;
+    }
+    return p == first.base() ? first : u8_iterator<Base>(p, first.begin_bound(), first.end_bound());
+}
+
+// The first position in [first, last) where the UTF-8 form of the characters chars[0..n) begins,
+// or last: a match that begins with them, compared untranslated, can begin nowhere else. A hit is
+// a unit start, since no form begins with a continuation byte. Other iterators are left to the
+// start map, as is a first character that is no scalar value; the form searched for may be a
+// prefix of the characters'.
+template <class BidiIterator, class charT>
+inline BidiIterator scan_leading_chars(BidiIterator first, BidiIterator, const charT*, std::size_t)
+{
+    return first;
+}
+
+template <class Base, class charT>
+inline u8_iterator<Base> scan_leading_chars(u8_iterator<Base> first, u8_iterator<Base> last, const charT* chars,
+                                            std::size_t n)
+{
+    if constexpr (std::is_same<Base, const char*>::value || std::is_same<Base, std::string::const_iterator>::value) {
+        char form[16];
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t c = static_cast<std::uint32_t>(chars[i]);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                break;
+            const std::size_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            if (length + need > sizeof form)
+                break;
+            u8_encode(c, form + length);
+            length += need;
+        }
+        if (length == 0 || first == last)
+            return first;
+        const char* p = &*first.base();
+        const char* e = p + (last.base() - first.base());
+#if defined(__GLIBC__)
+        const void* found = ::memmem(p, static_cast<std::size_t>(e - p), form, length);
+        const char* hit = found ? static_cast<const char*>(found) : e;
+#else
+        const char* hit = std::search(p, e, form, form + length);
+#endif
+        if (hit == e)
+            return last;
+        return u8_iterator<Base>(first.base() + (hit - p), first.begin_bound(), first.end_bound());
+    } else {
+        (void)last;
+        (void)chars;
+        (void)n;
+        return first;
+    }
+}
+
+// The scan for the bytes a match can begin with (utf8_lead_bytes), over decoded UTF-8; a byte it
+// stops at is not a continuation, so it starts a unit. Other iterators scan nothing.
+template <class BidiIterator>
+inline BidiIterator scan_lead_bytes(BidiIterator first, BidiIterator, const utf8_lead_bytes&)
+{
+    return first;
+}
+
+template <class Base>
+inline u8_iterator<Base> scan_lead_bytes(u8_iterator<Base> first, u8_iterator<Base> last, const utf8_lead_bytes& lead)
+{
+    Base p = first.base();
+    const Base end = last.base();
+    if constexpr (std::is_same<Base, const char*>::value) {
+        if (lead.count == 0)
+            p = end;
+        else if (lead.count <= 3)
+            p = scan_bytes(p, end, lead.bytes, lead.count);
+    }
+    while (p != end && !lead.admits[static_cast<unsigned char>(*p)])
+        ++p;
+    return p == first.base() ? first : u8_iterator<Base>(p, first.begin_bound(), first.end_bound());
 }
 
 // The first line separator in [first, last), or last.
@@ -378,6 +487,7 @@ private:
     bool find_restart_buf();
     bool find_restart_lit();
     bool leading_literal_fails() const;
+    bool skip_short_leading_run();
     bool automaton_searches() const;
     bool backtracker_leads() const;
     int find_with_automaton();

@@ -437,6 +437,35 @@ bool perl_matcher<BidiIterator, Allocator, traits>::leading_literal_fails() cons
     return false;
 }
 
+// Where the program begins with a set that must take need > 0 characters (the set, or a repeat
+// of it with that minimum): when the run of set members at position (before last) is shorter,
+// moves position past the run and the character that ended it and returns true. An attempt at
+// any of those positions would see a shorter run and fail, so none is made; the set is tested in
+// the case mode every attempt starts in. A run cut short by the end of the text is left to the
+// attempt under match_partial, where it is a partial match.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::skip_short_leading_run()
+{
+    const re_syntax_base* first = re.get_first_state();
+    const re_set_long<char_class_type>* set = leading_long_set<char_class_type>(first);
+    if (set == nullptr)
+        return false;
+    const std::size_t need = first->type == syntax_element_long_set_rep ? static_cast<const re_repeat*>(first)->min : 1;
+    const bool fold = (re.flags() & regex_constants::icase) != 0;
+    BidiIterator p(position);
+    std::size_t run = 0;
+    while (run < need && long_set_takes(p, last, set, re.get_data(), fold)) {
+        ++p;
+        ++run;
+    }
+    if (run == need || (p == last && (m_match_flags & regex_constants::match_partial)))
+        return false;
+    position = p;
+    if (position != last)
+        ++position;
+    return true;
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
@@ -450,6 +479,17 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const unsigned count =
         !prefilter ? 4u : scan_map ? re.get_data().m_scan_byte_count : re.get_data().m_start_byte_count;
     const bool lead_literal = prefilter && re.get_first_state()->type == syntax_element_literal;
+    // A leading literal compared untranslated is looked for by its bytes where the text is
+    // decoded UTF-8 (scan_leading_chars); not by partial searches, which an incomplete literal
+    // at the end of the text would satisfy.
+    const re_literal* lead_lit = lead_literal ? static_cast<const re_literal*>(re.get_first_state()) : nullptr;
+    const bool plain_literal_scan = lead_lit && has_code_point_order<traits>::value
+                                    && !(re.flags() & regex_constants::icase)
+                                    && !(m_match_flags & regex_constants::match_partial);
+    const char_type* lead_chars = lead_lit ? reinterpret_cast<const char_type*>(lead_lit + 1) : nullptr;
+    const bool lead_set = prefilter && (re.get_first_state()->type == syntax_element_long_set
+                                        || re.get_first_state()->type == syntax_element_long_set_rep);
+    const utf8_lead_bytes* lead_bytes = prefilter ? re.get_data().m_utf8_lead_bytes.get() : nullptr;
     const icase_literal_prefilter& icase_literal = re.get_data().m_icase_literal;
     const bool icase_scan = lead_literal && icase_literal.usable;
     const char_type* literal_chars =
@@ -474,6 +514,10 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
         // The same for a set of literals, one of which every match begins with.
         if (literal_set)
             position = scan_literal_set(position, last, *literal_set);
+        if (plain_literal_scan)
+            position = scan_leading_chars(position, last, lead_chars, lead_lit->length);
+        if (lead_bytes)
+            position = scan_lead_bytes(position, last, *lead_bytes);
         position = scan_start_map(position, last, map, bytes, count);
         if (position == last)
             return re.can_be_null() ? match_prefix() : false;
@@ -481,6 +525,8 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             ++position;
             continue;
         }
+        if (lead_set && skip_short_leading_run())
+            continue;
         if (word_start_only && !edges().at_text_start(position) && is_word(*std::prev(position))) {
             // Inside a word: the leading word boundary fails up to the word's end.
             while (position != last && is_word(*position))

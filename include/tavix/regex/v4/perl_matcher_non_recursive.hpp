@@ -449,7 +449,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::unwind_long_set_repeat(bool 
     // position while it steps.
     return unwind_take_more(have_match, [this](const re_repeat* rep, char_type) {
         const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
-        return re_is_set_member(position, last, set, re.get_data(), icase) != position;
+        return long_set_takes(position, last, set, re.get_data(), icase);
     });
 }
 
@@ -842,7 +842,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_long_set_repeat()
     const re_set_long<char_class_type>* set
         = single_repeat_body<re_set_long<char_class_type>>(static_cast<const re_repeat*>(pstate));
     return match_single_repeat(
-        [this, set](BidiIterator i) { return re_is_set_member(i, last, set, re.get_data(), icase) != i; },
+        [this, set](BidiIterator i) { return long_set_takes(i, last, set, re.get_data(), icase); },
         state_kind_long_set_repeat);
 }
 

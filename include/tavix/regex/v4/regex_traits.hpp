@@ -68,6 +68,11 @@ struct default_wrapper<BaseT, true> : public BaseT {};
 //     holds; without it a range is stored as its folded end points.
 //   largest_code (a static constant): the largest code an escape such as \x{...} may give;
 //     without it, the largest value of the character type.
+//   code_point_order (a static constant, true): translate(c) is c, and transform of one
+//     character is that character (the zero character gives the empty key), so set ranges
+//     compare by character value, a set of single characters is tested without building keys
+//     and a literal compared untranslated may be searched for by its encoding; without it, by
+//     the keys and the start map.
 template <class T, class = void>
 struct has_lookup_property : std::false_type {};
 template <class T>
@@ -98,6 +103,12 @@ template <class T, class = void>
 struct has_largest_code : std::false_type {};
 template <class T>
 struct has_largest_code<T, std::void_t<decltype(T::largest_code)>> : std::true_type {};
+
+template <class T, class = void>
+struct has_code_point_order : std::false_type {};
+template <class T>
+struct has_code_point_order<T, std::void_t<decltype(T::code_point_order)>>
+    : std::integral_constant<bool, T::code_point_order> {};
 
 // 0 when the name is unknown, or when a complement is asked of a traits class that has none.
 template <class traitsT>

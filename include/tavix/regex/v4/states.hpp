@@ -493,6 +493,14 @@ const record* single_repeat_body(const re_repeat* rep)
     return static_cast<const record*>(rep->next.p);
 }
 
+// The bytes a match can begin with in decoded UTF-8 text: ASCII characters and lead bytes. Any
+// other byte starts a unit no match begins with, or continues one.
+struct utf8_lead_bytes {
+    unsigned char admits[256];
+    unsigned char bytes[3]; // the admitted bytes, when there are at most three
+    unsigned count;         // how many bytes are admitted
+};
+
 // ---------------------------------------------------------------------------------------------
 // The trailing data of a long set. Strings follow the record, all of charT: csingles singles,
 // cranges (lower, upper) pairs, then cequivalents primary keys, each terminated by a zero. An
@@ -593,6 +601,9 @@ struct regex_data {
     // Narrow programs that begin with single-character items and then a literal: the scan for
     // that literal (when neither of the prefilters above applies).
     inner_literal_prefilter m_inner_literal;
+    // Programs over code points that begin with a set of code points: the UTF-8 bytes a match
+    // can begin with (make_utf8_lead_bytes). Null when there are none to tell.
+    std::unique_ptr<const utf8_lead_bytes> m_utf8_lead_bytes;
     // The class mask of "w", looked up once per compile instead of once per search.
     typename traits::char_class_type m_word_mask = typename traits::char_class_type();
     // Whether a match may depend on more than the line it lies in. False only when no state can

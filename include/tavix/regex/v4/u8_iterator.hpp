@@ -165,6 +165,13 @@ private:
             m_length = 0;
             return;
         }
+        // ASCII inline: most text is mostly ASCII, and stepping is the matcher's innermost loop.
+        const unsigned char b = static_cast<unsigned char>(*m_position);
+        if (b < 0x80) {
+            m_value = static_cast<wchar_t>(b);
+            m_length = 1;
+            return;
+        }
         const re_detail::u8_unit u = re_detail::u8_decode(m_position, m_end);
         m_value = static_cast<wchar_t>(u.value);
         m_length = u.length;

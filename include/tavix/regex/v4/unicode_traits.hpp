@@ -183,6 +183,8 @@ public:
 
     // \x{...}, \o{...} and octal escapes stop at the last code point.
     static constexpr long largest_code = unicode::max_code_point;
+    // transform below keeps one character as it is: ranges compare by code point.
+    static constexpr bool code_point_order = true;
 
     static size_type length(const char_type* p) { return std::char_traits<charT>::length(p); }
 
