@@ -414,11 +414,28 @@ private:
             set(w.node, {nfa_kind::split, first, second, 0});
             return;
         }
-        default:
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+            fill_repeat(w, static_cast<const re_repeat*>(s));
+            return;
+        // Kinds no regular program holds: should one reach here, no automaton is built and the
+        // backtracker searches alone.
+        case syntax_element_backref:
+        case syntax_element_combining:
+        case syntax_element_soft_buffer_end:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
             break;
         }
-        assert(is_repeat(s->type));
-        fill_repeat(w, static_cast<const re_repeat*>(s));
+        assert(!"a kind no regular program holds");
+        m_too_big = true;
     }
 
     void set(std::uint32_t id, const nfa_node& n)

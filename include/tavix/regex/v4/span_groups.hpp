@@ -449,32 +449,40 @@ private:
 
     bool is_word(charT c) const { return m_traits.isctype(c, m_word_mask); }
 
+    // Each specialised repeat is told apart by the record of its one body state.
     bool single_matches(const re_repeat* rep, BidiIterator p) const
     {
-        switch (rep->type) {
-        case syntax_element_dot_rep: {
+        switch (layout_of(repeated_kind(rep->type))) {
+        case record_layout::dot: {
             const re_dot* dot = single_repeat_body<re_dot>(rep);
             if ((dot->mask & m_any_mask) != 0 && !(m_flags & regex_constants::match_not_dot_null))
                 return true; // takes every character
             return wild_accepts(dot, *p, m_any_mask, m_flags);
         }
-        case syntax_element_char_rep: {
+        case record_layout::literal: {
             const charT what = *reinterpret_cast<const charT*>(single_repeat_body<re_literal>(rep) + 1);
             return m_traits.translate(*p, m_icase) == what;
         }
-        case syntax_element_short_set_rep: {
+        case record_layout::set: {
             const unsigned char* map = single_repeat_body<re_set>(rep)->_map;
             if (!m_icase)
                 return map[static_cast<unsigned char>(*p)] != 0;
             return map[static_cast<unsigned char>(m_traits.translate(*p, true))] != 0;
         }
-        case syntax_element_long_set_rep: {
+        case record_layout::long_set: {
             const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
             return re_is_set_member(p, m_edges.last, set, m_re.get_data(), m_icase) != p;
         }
-        default:
-            return false;
+        case record_layout::base:
+        case record_layout::brace:
+        case record_layout::case_set:
+        case record_layout::jump:
+        case record_layout::recurse:
+        case record_layout::alt:
+        case record_layout::repeat:
+            break;
         }
+        return false;
     }
 
     // Whether a single repeat may take the character at p, and the position after it stays in
@@ -633,10 +641,19 @@ private:
             m_state = info.next;
             return true;
         }
-        default:
-            m_declined = true;
-            return false;
+        // Kinds span_groups_handles refuses: never in a program the finder runs.
+        case syntax_element_backref:
+        case syntax_element_combining:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
+            break;
         }
+        m_declined = true;
+        return false;
     }
 
     bool test(bool passed)
