@@ -2,7 +2,8 @@
 # Thin driver over CMake. `make demo` builds the library and tavix-grep (no tests) and runs it;
 # `make test` builds and runs every test; `make sanitize` and `make tsan` run the tests under sanitizers; `make memcheck`
 # runs the file access and file-search tests under valgrind.
-JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Parallel jobs: one per processor unless JOBS is set in the environment or on the command line.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
 # Debian packages the build and the tests need; `make deps` installs the missing ones.
