@@ -449,37 +449,59 @@ private:
 
     bool is_word(charT c) const { return m_traits.isctype(c, m_word_mask); }
 
-    // Each specialised repeat is told apart by the record of its one body state.
     bool single_matches(const re_repeat* rep, BidiIterator p) const
     {
-        switch (layout_of(repeated_kind(rep->type))) {
-        case record_layout::dot: {
+        switch (rep->type) {
+        case syntax_element_dot_rep: {
             const re_dot* dot = single_repeat_body<re_dot>(rep);
             if ((dot->mask & m_any_mask) != 0 && !(m_flags & regex_constants::match_not_dot_null))
                 return true; // takes every character
             return wild_accepts(dot, *p, m_any_mask, m_flags);
         }
-        case record_layout::literal: {
+        case syntax_element_char_rep: {
             const charT what = *reinterpret_cast<const charT*>(single_repeat_body<re_literal>(rep) + 1);
             return m_traits.translate(*p, m_icase) == what;
         }
-        case record_layout::set: {
+        case syntax_element_short_set_rep: {
             const unsigned char* map = single_repeat_body<re_set>(rep)->_map;
             if (!m_icase)
                 return map[static_cast<unsigned char>(*p)] != 0;
             return map[static_cast<unsigned char>(m_traits.translate(*p, true))] != 0;
         }
-        case record_layout::long_set: {
+        case syntax_element_long_set_rep: {
             const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
             return re_is_set_member(p, m_edges.last, set, m_re.get_data(), m_icase) != p;
         }
-        case record_layout::base:
-        case record_layout::brace:
-        case record_layout::case_set:
-        case record_layout::jump:
-        case record_layout::recurse:
-        case record_layout::alt:
-        case record_layout::repeat:
+        // Not a specialised repeat: the callers pass none.
+        case syntax_element_startmark:
+        case syntax_element_endmark:
+        case syntax_element_literal:
+        case syntax_element_start_line:
+        case syntax_element_end_line:
+        case syntax_element_wild:
+        case syntax_element_match:
+        case syntax_element_word_boundary:
+        case syntax_element_within_word:
+        case syntax_element_word_start:
+        case syntax_element_word_end:
+        case syntax_element_buffer_start:
+        case syntax_element_buffer_end:
+        case syntax_element_backref:
+        case syntax_element_long_set:
+        case syntax_element_set:
+        case syntax_element_jump:
+        case syntax_element_alt:
+        case syntax_element_rep:
+        case syntax_element_combining:
+        case syntax_element_soft_buffer_end:
+        case syntax_element_restart_continue:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_toggle_case:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
             break;
         }
         return false;
