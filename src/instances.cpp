@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The ready-built narrow variants: the expression compiler for char with the locale-based
 // traits, instantiated once here so that programs using regex link it instead of compiling it.
-// Holds no code of its own.
+// Holds no code of its own; the matcher over paged file text is in mapfile_matcher.cpp.
 #include <tavix/regex/v4/basic_regex.hpp>
-#include <tavix/regex/v4/mapfile_matcher.hpp>
 #include <tavix/regex/v4/perl_matcher.hpp>
 #include <tavix/regex/v4/regex_search.hpp>
 #include <tavix/regex/v4/regex_iterator.hpp>
@@ -21,14 +20,6 @@ template class basic_regex<char, regex_traits<char>>;
 template class re_detail::perl_matcher<const char*, std::allocator<sub_match<const char*>>, regex_traits<char>>;
 template class re_detail::perl_matcher<std::string::const_iterator, std::allocator<sub_match<std::string::const_iterator>>,
                                        regex_traits<char>>;
-
-// Paged file text: the matcher, its results and the search entry point.
-template class re_detail::perl_matcher<re_detail::mapfile_iterator, std::allocator<sub_match<re_detail::mapfile_iterator>>,
-                                       regex_traits<char>>;
-template class match_results<re_detail::mapfile_iterator>;
-template TAVIX_REGEX_DECL bool regex_search(re_detail::mapfile_iterator, re_detail::mapfile_iterator,
-                                            match_results<re_detail::mapfile_iterator>&, const basic_regex<char>&,
-                                            match_flag_type);
 
 // Formatting and the whole-text algorithms.
 TAVIX_REGEX_FORMATTERS(char, , )

@@ -43,6 +43,10 @@ const decision_case decisions[] = {
     {"a++b", rc::perl, "engine: look-around, backtracker"}, // possessive: an independent group
     {"(a)?(?(1)b|c)", rc::perl, "engine: conditional, backtracker"},
     {"a\\Z", rc::perl, "engine: end-of-text-run, backtracker"},
+    {"a\\X", rc::perl, "engine: multi-character, backtracker"},    // a combining run
+    {"[[.ae.]]", rc::perl, "engine: multi-character, backtracker"}, // a two-character set element
+    {"a\\Kb", rc::perl, "engine: unknown-kind, backtracker"},
+    {"(a(?1)?b)", rc::perl, "engine: unknown-kind, backtracker"},  // a call
     // Regular, but the counted repeats expand past the automaton's size bound.
     {"(?:a{1000}){1000}", rc::perl, "engine: regular, backtracker"},
 };

@@ -233,6 +233,9 @@ TEST(span_groups_test, declines_what_it_cannot_match_exactly)
         {"(?<=x)(a)", perl, none, "xa"},             // look-behind
         {"(?>a+)(b)", perl, none, "aab"},            // independent sub-expression
         {"(a)?(?(1)b|c)", perl, none, "ab"},         // conditional
+        {"(a)\\X", perl, none, "ab"},                // combining run
+        {"a\\K(b)", perl, none, "ab"},               // match start moved
+        {"(a(?1)?b)", perl, none, "aabb"},           // call
         {"(a+)", perl, match_partial, "aa"},
     };
     for (const refusal& r : refusals) {

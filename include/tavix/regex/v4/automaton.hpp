@@ -60,12 +60,14 @@ inline const char* regularity_name(regularity r)
     return "unknown-kind";
 }
 
+// A state's regularity: its kind's, and for a group mark or a long set, what its record adds.
 template <class mask_type>
 regularity regularity_of_state(const re_syntax_base* s)
 {
-    switch (s->type) {
-    case syntax_element_startmark:
-    case syntax_element_endmark: {
+    switch (regularity_of_kind(s->type)) {
+    case kind_regularity::regular:
+        return regularity::regular;
+    case kind_regularity::by_group_kind: {
         const int index = static_cast<const re_brace*>(s)->index;
         if (index >= 0)
             return regularity::regular;
@@ -75,46 +77,20 @@ regularity regularity_of_state(const re_syntax_base* s)
             return regularity::look_around;
         return regularity::unknown_kind;
     }
-    case syntax_element_long_set:
+    case kind_regularity::by_set_elements:
         return static_cast<const re_set_long<mask_type>*>(s)->singleton ? regularity::regular
                                                                          : regularity::multi_character;
-    case syntax_element_long_set_rep:
-    case syntax_element_literal:
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_set:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_rep:
-    case syntax_element_restart_continue:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_toggle_case:
-        return regularity::regular;
-    case syntax_element_backref:
+    case kind_regularity::back_reference:
         return regularity::back_reference;
-    case syntax_element_assert_backref:
+    case kind_regularity::conditional:
         return regularity::conditional;
-    case syntax_element_backstep:
+    case kind_regularity::look_around:
         return regularity::look_around;
-    case syntax_element_combining:
+    case kind_regularity::multi_character:
         return regularity::multi_character;
-    case syntax_element_soft_buffer_end:
+    case kind_regularity::end_of_text_run:
         return regularity::end_of_text_run;
-    // No default: a kind added later warns here until its row is decided.
-    case syntax_element_keep:
-    case syntax_element_recurse:
-    case syntax_element_assert_recursion:
-    case syntax_element_count:
+    case kind_regularity::undecided:
         break;
     }
     return regularity::unknown_kind;
@@ -438,11 +414,28 @@ private:
             set(w.node, {nfa_kind::split, first, second, 0});
             return;
         }
-        default:
+        case syntax_element_rep:
+        case syntax_element_dot_rep:
+        case syntax_element_char_rep:
+        case syntax_element_short_set_rep:
+        case syntax_element_long_set_rep:
+            fill_repeat(w, static_cast<const re_repeat*>(s));
+            return;
+        // Kinds no regular program holds: should one reach here, no automaton is built and the
+        // backtracker searches alone.
+        case syntax_element_backref:
+        case syntax_element_combining:
+        case syntax_element_soft_buffer_end:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
             break;
         }
-        assert(is_repeat(s->type));
-        fill_repeat(w, static_cast<const re_repeat*>(s));
+        assert(!"a kind no regular program holds");
+        m_too_big = true;
     }
 
     void set(std::uint32_t id, const nfa_node& n)

@@ -1442,6 +1442,16 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             add_where([](unsigned) { return true; });
         }
     };
+    // Every separator code that fits the map, of either character width: in a narrow program
+    // the entry of NEL only costs an attempt.
+    auto add_separators = [&]() {
+        if (!l_map)
+            return;
+        for (std::uint32_t separator : line_separators) {
+            if (separator < 256)
+                add(static_cast<unsigned>(separator));
+        }
+    };
     // Everything: the answer when the walk gives up, always a safe over-approximation.
     auto give_up = [&]() {
         add_all();
@@ -1486,14 +1496,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
             }
             break;
         case syntax_element_end_line:
-            // Every separator code that fits the map, of either character width: in a narrow
-            // program the entry of NEL only costs an attempt.
-            if (l_map) {
-                for (std::uint32_t separator : line_separators) {
-                    if (separator < 256)
-                        add(static_cast<unsigned>(separator));
-                }
-            }
+            add_separators();
             if (pnull) {
                 // Only the can-be-null answer of what follows is wanted.
                 l_map = nullptr;
@@ -1610,12 +1613,7 @@ void basic_regex_creator<charT, traits>::create_startmap(re_syntax_base* state, 
         case syntax_element_soft_buffer_end:
             // The matcher lets any run of separators stand before the end, so the map admits
             // every one that fits it, as end_line's does.
-            if (l_map) {
-                for (std::uint32_t separator : line_separators) {
-                    if (separator < 256)
-                        add(static_cast<unsigned>(separator));
-                }
-            }
+            add_separators();
             if (pnull)
                 *pnull |= mask;
             break;

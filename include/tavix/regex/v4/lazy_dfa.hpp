@@ -94,7 +94,7 @@ struct position_context {
 // The backtracker's position tests, read from the context instead of the text.
 inline bool position_test_holds(unsigned kind, const position_context& c, const dfa_mode& m)
 {
-    switch (kind) {
+    switch (static_cast<syntax_element_type>(kind)) {
     case syntax_element_start_line:
         if (c.prev_none)
             return !m.not_bol;
@@ -129,7 +129,31 @@ inline bool position_test_holds(unsigned kind, const position_context& c, const 
         return c.next_end && !m.not_eob;
     case syntax_element_restart_continue:
         return c.at_search_base;
-    default:
+    // Not position tests: a test node never holds one.
+    case syntax_element_startmark:
+    case syntax_element_endmark:
+    case syntax_element_literal:
+    case syntax_element_wild:
+    case syntax_element_match:
+    case syntax_element_backref:
+    case syntax_element_long_set:
+    case syntax_element_set:
+    case syntax_element_jump:
+    case syntax_element_alt:
+    case syntax_element_rep:
+    case syntax_element_combining:
+    case syntax_element_soft_buffer_end:
+    case syntax_element_dot_rep:
+    case syntax_element_char_rep:
+    case syntax_element_short_set_rep:
+    case syntax_element_long_set_rep:
+    case syntax_element_backstep:
+    case syntax_element_assert_backref:
+    case syntax_element_toggle_case:
+    case syntax_element_keep:
+    case syntax_element_recurse:
+    case syntax_element_assert_recursion:
+    case syntax_element_count:
         break;
     }
     return false;

@@ -36,45 +36,24 @@
 namespace tavix {
 namespace re_detail {
 
-// Whether the group finder can run a state of kind t: every kind a regular program has. The
-// kinds that read captures, look around or step back, and any kind added later, are refused.
+// Whether the group finder can run a state of kind t: every kind a regular program has, whose
+// group marks it checks for captures and plain groups itself. It also runs \Z, whose test it
+// shares with the backtracker, and sets with longer elements, through the shared membership
+// test; captures are only written, never read, so neither makes a configuration's outcome
+// depend on how it was reached.
 constexpr bool span_groups_handles(syntax_element_type t)
 {
-    switch (t) {
-    case syntax_element_startmark:
-    case syntax_element_endmark:
-    case syntax_element_literal:
-    case syntax_element_start_line:
-    case syntax_element_end_line:
-    case syntax_element_wild:
-    case syntax_element_match:
-    case syntax_element_word_boundary:
-    case syntax_element_within_word:
-    case syntax_element_word_start:
-    case syntax_element_word_end:
-    case syntax_element_buffer_start:
-    case syntax_element_buffer_end:
-    case syntax_element_long_set:
-    case syntax_element_set:
-    case syntax_element_jump:
-    case syntax_element_alt:
-    case syntax_element_rep:
-    case syntax_element_soft_buffer_end:
-    case syntax_element_restart_continue:
-    case syntax_element_dot_rep:
-    case syntax_element_char_rep:
-    case syntax_element_short_set_rep:
-    case syntax_element_long_set_rep:
-    case syntax_element_toggle_case:
+    switch (regularity_of_kind(t)) {
+    case kind_regularity::regular:
+    case kind_regularity::by_group_kind:
+    case kind_regularity::by_set_elements:
+    case kind_regularity::end_of_text_run:
         return true;
-    case syntax_element_backref:
-    case syntax_element_combining:
-    case syntax_element_backstep:
-    case syntax_element_assert_backref:
-    case syntax_element_keep:
-    case syntax_element_recurse:
-    case syntax_element_assert_recursion:
-    case syntax_element_count:
+    case kind_regularity::back_reference:
+    case kind_regularity::conditional:
+    case kind_regularity::look_around:
+    case kind_regularity::multi_character:
+    case kind_regularity::undecided:
         return false;
     }
     return false;
@@ -493,9 +472,39 @@ private:
             const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
             return re_is_set_member(p, m_edges.last, set, m_re.get_data(), m_icase) != p;
         }
-        default:
-            return false;
+        // Not a specialised repeat: the callers pass none.
+        case syntax_element_startmark:
+        case syntax_element_endmark:
+        case syntax_element_literal:
+        case syntax_element_start_line:
+        case syntax_element_end_line:
+        case syntax_element_wild:
+        case syntax_element_match:
+        case syntax_element_word_boundary:
+        case syntax_element_within_word:
+        case syntax_element_word_start:
+        case syntax_element_word_end:
+        case syntax_element_buffer_start:
+        case syntax_element_buffer_end:
+        case syntax_element_backref:
+        case syntax_element_long_set:
+        case syntax_element_set:
+        case syntax_element_jump:
+        case syntax_element_alt:
+        case syntax_element_rep:
+        case syntax_element_combining:
+        case syntax_element_soft_buffer_end:
+        case syntax_element_restart_continue:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_toggle_case:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
+            break;
         }
+        return false;
     }
 
     // Whether a single repeat may take the character at p, and the position after it stays in
@@ -654,10 +663,19 @@ private:
             m_state = info.next;
             return true;
         }
-        default:
-            m_declined = true;
-            return false;
+        // Kinds span_groups_handles refuses: never in a program the finder runs.
+        case syntax_element_backref:
+        case syntax_element_combining:
+        case syntax_element_backstep:
+        case syntax_element_assert_backref:
+        case syntax_element_keep:
+        case syntax_element_recurse:
+        case syntax_element_assert_recursion:
+        case syntax_element_count:
+            break;
         }
+        m_declined = true;
+        return false;
     }
 
     bool test(bool passed)

@@ -216,6 +216,22 @@ enum class line_reach {
     beyond     // the ends of the whole text, the previous match, captured text, combining runs
 };
 
+// Whether a state of a kind can belong to a regular program, one the automaton and the group
+// finder model, and if not, why. A state is regular when what it does at a position depends only
+// on the characters beside that position and the ends of the text: never on captured text, on
+// text behind a look-behind's start or on how far a run of characters reaches.
+enum class kind_regularity {
+    regular,
+    by_group_kind,   // a group mark: regular for captures and plain groups, else by the group's kind
+    by_set_elements, // a long set: regular when every element is one character (singleton)
+    back_reference,  // reads captured text
+    conditional,     // tests whether a group has matched
+    look_around,     // steps back for a look-behind
+    multi_character, // a combining run: one state takes a character and any marks after it
+    end_of_text_run, // \Z: reads the run of separators up to the end of the text
+    undecided        // not modelled yet: \K, calls and recursion conditions, any kind added later
+};
+
 struct kind_meaning {
     record_layout layout;
     state_width width;
@@ -226,6 +242,7 @@ struct kind_meaning {
     line_reach line;
     restart_type restart;         // strategy of a program whose first state past group marks it is
     syntax_element_type repeated; // a specialised repeat's body kind; syntax_element_count if none
+    kind_regularity regular;
 };
 
 constexpr kind_meaning meaning_of(syntax_element_type t)
@@ -233,79 +250,80 @@ constexpr kind_meaning meaning_of(syntax_element_type t)
     typedef record_layout r;
     typedef state_width w;
     typedef line_reach l;
+    typedef kind_regularity g;
     constexpr syntax_element_type no_body = syntax_element_count;
     constexpr bool test = true, repeatable = true;
     switch (t) {
-    // Each row: layout, width, test, repeatable, line, restart, repeated body.
+    // Each row: layout, width, test, repeatable, line, restart, repeated body, regularity.
     case syntax_element_startmark:
-        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body,                 g::by_group_kind};
     case syntax_element_endmark:
-        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::brace,    w::none,           !test, repeatable,  l::none,      restart_any,      no_body,                 g::by_group_kind};
     case syntax_element_literal:
-        return {r::literal,  w::literal_length, !test, repeatable,  l::character, restart_any,      no_body};
+        return {r::literal,  w::literal_length, !test, repeatable,  l::character, restart_any,      no_body,                 g::regular};
     case syntax_element_start_line:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_line,     no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_line,     no_body,                 g::regular};
     case syntax_element_end_line:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_wild:
-        return {r::dot,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
+        return {r::dot,      w::one,            !test, repeatable,  l::character, restart_any,      no_body,                 g::regular};
     case syntax_element_match:
-        return {r::base,     w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           !test, repeatable,  l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_word_boundary:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_within_word:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_word_start:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_word,     no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_word,     no_body,                 g::regular};
     case syntax_element_word_end:
-        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_buffer_start:
-        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_buf,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_buf,      no_body,                 g::regular};
     case syntax_element_buffer_end:
-        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_any,      no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_any,      no_body,                 g::regular};
     case syntax_element_backref:
-        return {r::brace,    w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+        return {r::brace,    w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body,                 g::back_reference};
     case syntax_element_long_set:
-        return {r::long_set, w::set_elements,   !test, repeatable,  l::character, restart_any,      no_body};
+        return {r::long_set, w::set_elements,   !test, repeatable,  l::character, restart_any,      no_body,                 g::by_set_elements};
     case syntax_element_set:
-        return {r::set,      w::one,            !test, repeatable,  l::character, restart_any,      no_body};
+        return {r::set,      w::one,            !test, repeatable,  l::character, restart_any,      no_body,                 g::regular};
     case syntax_element_jump:
-        return {r::jump,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+        return {r::jump,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_alt:
-        return {r::alt,      w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+        return {r::alt,      w::none,           !test, !repeatable, l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_rep:
-        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_combining:
-        return {r::base,     w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+        return {r::base,     w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body,                 g::multi_character};
     case syntax_element_soft_buffer_end:
-        return {r::base,     w::none,           !test, !repeatable, l::beyond,    restart_any,      no_body};
+        return {r::base,     w::none,           !test, !repeatable, l::beyond,    restart_any,      no_body,                 g::end_of_text_run};
     case syntax_element_restart_continue:
-        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_continue, no_body};
+        return {r::base,     w::none,           test,  !repeatable, l::beyond,    restart_continue, no_body,                 g::regular};
     case syntax_element_dot_rep:
-        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_wild};
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_wild,     g::regular};
     case syntax_element_char_rep:
-        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_literal};
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_literal,  g::regular};
     case syntax_element_short_set_rep:
-        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_set};
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_set,      g::regular};
     case syntax_element_long_set_rep:
-        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_long_set};
+        return {r::repeat,   w::unknown,        !test, repeatable,  l::none,      restart_any,      syntax_element_long_set, g::regular};
     case syntax_element_backstep:
-        return {r::brace,    w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::brace,    w::unknown,        !test, repeatable,  l::none,      restart_any,      no_body,                 g::look_around};
     case syntax_element_assert_backref:
-        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body,                 g::conditional};
     case syntax_element_toggle_case:
-        return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body};
+        return {r::case_set, w::none,           !test, repeatable,  l::none,      restart_any,      no_body,                 g::regular};
     case syntax_element_keep:
-        return {r::base,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+        return {r::base,     w::none,           !test, !repeatable, l::none,      restart_any,      no_body,                 g::undecided};
     case syntax_element_recurse:
-        return {r::recurse,  w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body};
+        return {r::recurse,  w::unknown,        !test, repeatable,  l::beyond,    restart_any,      no_body,                 g::undecided};
     case syntax_element_assert_recursion:
-        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body};
+        return {r::brace,    w::none,           !test, !repeatable, l::none,      restart_any,      no_body,                 g::undecided};
     case syntax_element_count:
         break;
     }
     // Not a kind: the answers that claim the least.
-    return {r::base, w::unknown, !test, !repeatable, l::beyond, restart_any, no_body};
+    return {r::base, w::unknown, !test, !repeatable, l::beyond, restart_any, no_body, g::undecided};
 }
 
 // meaning_of for every kind, computed at compile time, so that the predicates cost one load;
@@ -378,6 +396,8 @@ constexpr line_reach line_reach_of(syntax_element_type t) { return meaning(t).li
 
 // The search strategy of a program whose first state that is not a group mark has kind t.
 constexpr restart_type restart_type_for(syntax_element_type t) { return meaning(t).restart; }
+
+constexpr kind_regularity regularity_of_kind(syntax_element_type t) { return meaning(t).regular; }
 
 // ---------------------------------------------------------------------------------------------
 // Walkers over the construct shapes of a finished program (linked by pointers). Each asserts the
