@@ -60,20 +60,14 @@ bool set_admits_by_value(charT c, const re_set_long<char_classT>* set_, const re
                          bool icase)
 {
     const charT key = t.translate(c, icase);
-    const charT* p = reinterpret_cast<const charT*>(set_ + 1);
-    // One entry: a character and its terminator, or the two zeros of the empty entry.
-    const auto next_value = [&p]() {
-        const charT v = *p;
-        p += 2;
-        return v;
-    };
-    for (unsigned i = 0; i < set_->csingles; ++i) {
-        if (next_value() == key)
+    long_set_reader<charT> data(set_);
+    for (unsigned i = 0; i < data.singles(); ++i) {
+        if (data.next_value() == key)
             return true;
     }
-    for (unsigned i = 0; i < set_->cranges; ++i) {
-        const charT lower = next_value();
-        const charT upper = next_value();
+    for (unsigned i = 0; i < data.ranges(); ++i) {
+        const charT lower = data.next_value();
+        const charT upper = data.next_value();
         if (!(key < lower) && !(upper < key))
             return true;
     }

@@ -559,6 +559,14 @@ public:
         m_next = p + n + 1;
         return set_string<charT>{p, n};
     }
+    // The next entry of a set whose every entry is one character (singleton) as a value: the
+    // character, or 0 for the empty entry; either takes two slots.
+    charT next_value()
+    {
+        const charT v = *m_next;
+        m_next += 2;
+        return v;
+    }
     unsigned singles() const { return m_singles; }
     unsigned ranges() const { return m_ranges; }
     unsigned equivalents() const { return m_equivalents; }
