@@ -148,7 +148,8 @@ fuzz fuzz-ci: fuzz-build
 # build-bench/ and prints the tables; `make bench-report` also writes bench/results.md and the
 # chart bench/results.svg. `make test` never needs any of this. Extra arguments for the benchmark
 # program go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=search/words.
-BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libpcre2-dev libre2-dev gnuplot-nox
+BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libpcre2-dev libre2-dev gnuplot-nox \
+  $(if $(filter amd64,$(shell dpkg --print-architecture 2>/dev/null)),libhyperscan-dev)
 BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DTAVIX_REGEX_BUILD_BENCH=ON \
   -DTAVIX_REGEX_BUILD_TESTS=OFF -DTAVIX_REGEX_BUILD_EXAMPLES=OFF
 BENCH_ARGS ?=

@@ -249,6 +249,9 @@ class posix_engine : public engine {
 std::unique_ptr<engine> make_tavix_engine(bool iterate, bool backtrack);
 #endif
 void add_utf8_engines(std::vector<std::unique_ptr<engine>>& v);  // utf8_engines.cpp
+#if defined(TAVIX_BENCH_HAVE_HYPERSCAN)
+std::unique_ptr<engine> make_hyperscan_engine();  // hyperscan_engine.cpp
+#endif
 
 const std::vector<std::unique_ptr<engine>>& all_engines() {
   static const std::vector<std::unique_ptr<engine>> engines = [] {
@@ -268,6 +271,9 @@ const std::vector<std::unique_ptr<engine>>& all_engines() {
     v.push_back(std::make_unique<std_engine>(false));
     v.push_back(std::make_unique<std_engine>(true));
     v.push_back(std::make_unique<posix_engine>());
+#if defined(TAVIX_BENCH_HAVE_HYPERSCAN)
+    v.push_back(make_hyperscan_engine());
+#endif
     add_utf8_engines(v);
     return v;
   }();
