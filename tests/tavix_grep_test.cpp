@@ -203,6 +203,12 @@ TEST_F(tavix_grep_test, output_and_status_follow_the_options)
         {{}, "", "", "Usage: tavix-grep [OPTION]... PATTERN [FILE|WILDCARD]...\nTry 'tavix-grep --help' for more information.\n", 2},
         {{"-e", "-n", "-c", "-"}, "-n\nx\n", "1\n", "", 0},
         {{"-f", "missing.txt", "b.txt"}, "", "", "tavix-grep: missing.txt: No such file or directory\n", 2},
+        // Joined, a pattern's back-references are renumbered, and none may pass \9.
+        {{"-E", "-e", "x", "-e", "((((((((a))))))))\\8", "a.txt"},
+         "",
+         "",
+         "tavix-grep: a back-reference in \"((((((((a))))))))\\8\" names a group past \\9 once the patterns are joined\n",
+         2},
         {{"-c", "-f", "-", "b.txt"}, "three\none\n", "2\n", "", 0},
         {{"-e", "o\nt", "-c", "b.txt"}, "", "3\n", "", 0},
         {{"--", "-c", "-"}, "a-c\n", "a-c\n", "", 0},
@@ -696,6 +702,9 @@ TEST_F(tavix_grep_gnu_test, extended_syntax_accepts_what_gnu_grep_accepts)
         {"{1"}, {"a{1"}, {"a{1,2"}, {"a{x}"}, {"}"}, {"a{,2}b"}, {"a{,}b"}, {"a{0}b"},
         {"[]a)]|)"}, {"[[:alpha:]*]+"}, {"[(]"},
         {"-o", "a|*b"}, {"-x", "a|b|"}, {"-w", "-e", "*a", "-e", "b"}, {"-c", "-e", "a)", "-e", "(b"},
+        // Back-references, each naming a group of its own pattern however the patterns are joined.
+        {"(a)\\1"}, {"-o", "(a)\\1b"}, {"-w", "(a)\\1b"}, {"-x", "-e", "(a)\\1b", "-e", "(b)"},
+        {"-o", "-e", "(x)", "-e", "(a)\\1"}, {"-e", "(b)", "-e", "(a)(a)\\2b"},
         // Refused by both.
         {"(a"}, {"[a"}, {"a{2,1}"}, {"a{}"}, {"a\\"},
     };
@@ -829,7 +838,22 @@ TEST_F(tavix_grep_gnu_test, basic_syntax_agrees_with_gnu_grep)
         // The GNU escapes of the basic syntax.
         {"-G", "-o", "ab\\|re\\+p", "mixed.txt"},
         {"-G", "-n", "ba\\?z\\|fox", "mixed.txt"},
+        {"-G", "-on", "\\<re\\w*", "mixed.txt"},
+        {"-G", "-o", "\\bdog\\b\\|\\Bpeat\\s", "mixed.txt"},
+        {"-G", "-o", "\\S\\+\\W$", "mixed.txt"},
+        // -w and -x wrap the pattern; its back-references still name its own groups.
+        {"-G", "-w", "fox", "mixed.txt"},
+        {"-G", "-wo", "re\\(peat\\)", "mixed.txt"},
+        {"-G", "-w", "-e", "\\(abc\\)\\1", "-e", "\\(re\\)peat \\1", "mixed.txt"},
+        {"-G", "-x", "\\(abc\\)\\1*", "mixed.txt"},
+        // Characters that are operators only in the extended syntax, or only in some places.
+        {"-G", "-o", "(a)\\|a{1}\\|a|b\\|+\\|?", "ops.txt"},
+        {"-G", "-o", "*a\\|\\(*b\\)\\|^*c", "ops.txt"},
+        {"-G", "-o", "a^b\\|a$b\\|^x\\|y$", "ops.txt"},
+        {"-G", "-c", "\\(^a\\)", "ops.txt"},
+        {"-G", "-o", "\\+a\\|\\?b\\|\\{1\\}c", "ops.txt"},
     };
+    write_file(dir / "ops.txt", "(a)\na{1}\na|b\n+\n?\n*a\n*b\n*c\na^b\na$b\nx\ny\n+a\n?b\n{1}c\n");
     for (const std::vector<std::string>& args : cases) {
         const run_result ours = run(args);
         const run_result theirs = run_in(dir.path(), gnu, args);

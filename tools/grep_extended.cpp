@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// tavix-grep's -E dialect: one pass over the pattern that copies it, dropping or merging the
-// repeats GNU grep tolerates, filling empty alternatives with an empty group and escaping the
-// parentheses and braces that GNU grep reads as ordinary characters.
+// tavix-grep's -E and -G dialects. -E: one pass over the pattern that copies it, dropping or
+// merging the repeats GNU grep tolerates, filling empty alternatives with an empty group and
+// escaping the parentheses and braces that GNU grep reads as ordinary characters. -G: one pass
+// that swaps the escaped and the plain operators, after which the -E pass runs.
 #include "grep_extended.hpp"
 
 #include <cctype>
@@ -270,6 +271,165 @@ private:
 std::string rewrite_gnu_extended(const std::string& pattern, std::vector<std::string>& warnings)
 {
     return rewriter(pattern, warnings).run();
+}
+
+std::string gnu_basic_as_extended(const std::string& pattern)
+{
+    std::string out;
+    // At the start of an expression (the pattern's, a group's, an alternative's), where "^" is an
+    // anchor and a repeat has nothing to repeat; a leading "^" keeps it so.
+    bool at_start = true;
+    bool in_interval = false;
+    const auto ends_expression = [&](std::size_t at) {
+        return at == pattern.size() || pattern.compare(at, 2, "\\)") == 0 || pattern.compare(at, 2, "\\|") == 0;
+    };
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 == pattern.size()) {
+                out.push_back(c); // a trailing backslash, refused by both
+                break;
+            }
+            const char next = pattern[i + 1];
+            i += 2;
+            switch (next) {
+            case '(':
+            case '|':
+                out.push_back(next);
+                at_start = true;
+                continue;
+            case ')':
+                out.push_back(next);
+                break;
+            case '{':
+                if (at_start) {
+                    out += "\\{";
+                } else {
+                    out.push_back('{');
+                    in_interval = true;
+                }
+                break;
+            case '}':
+                if (in_interval)
+                    out.push_back('}');
+                else
+                    out += "\\}";
+                in_interval = false;
+                break;
+            case '+':
+            case '?':
+                if (at_start)
+                    out.push_back('\\');
+                out.push_back(next);
+                break;
+            default:
+                out.push_back('\\');
+                out.push_back(next);
+                break;
+            }
+            at_start = false;
+            continue;
+        }
+        switch (c) {
+        case '[': {
+            const std::size_t end = bracket_end(pattern, i);
+            out.append(pattern, i, end - i);
+            i = end;
+            at_start = false;
+            continue;
+        }
+        case '*':
+            if (at_start)
+                out.push_back('\\');
+            out.push_back(c);
+            break;
+        case '^':
+            if (at_start) {
+                out.push_back(c);
+                ++i;
+                continue;
+            }
+            out += "\\^";
+            break;
+        case '$':
+            if (!ends_expression(i + 1))
+                out.push_back('\\');
+            out.push_back(c);
+            break;
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '|':
+        case '+':
+        case '?':
+            out.push_back('\\');
+            out.push_back(c);
+            break;
+        default:
+            out.push_back(c);
+            break;
+        }
+        at_start = false;
+        ++i;
+    }
+    return out;
+}
+
+namespace {
+
+// Calls `on_escape(at)` for each backslash escape of `pattern` (at its backslash) and
+// `on_open()` for each "(" outside bracket expressions.
+template <class OnEscape, class OnOpen>
+void walk_extended(const std::string& pattern, OnEscape on_escape, OnOpen on_open)
+{
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        switch (pattern[i]) {
+        case '\\':
+            on_escape(i);
+            i += 2;
+            break;
+        case '[':
+            i = bracket_end(pattern, i);
+            break;
+        case '(':
+            on_open();
+            ++i;
+            break;
+        default:
+            ++i;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+unsigned count_groups(const std::string& pattern)
+{
+    unsigned groups = 0;
+    walk_extended(pattern, [](std::size_t) {}, [&] { ++groups; });
+    return groups;
+}
+
+bool shift_back_references(std::string& pattern, unsigned by)
+{
+    std::vector<std::size_t> digits; // where the digit of each back-reference is
+    walk_extended(
+        pattern,
+        [&](std::size_t at) {
+            if (at + 1 < pattern.size() && pattern[at + 1] >= '1' && pattern[at + 1] <= '9')
+                digits.push_back(at + 1);
+        },
+        [] {});
+    for (std::size_t at : digits)
+        if (static_cast<unsigned>(pattern[at] - '0') + by > 9)
+            return false;
+    for (std::size_t at : digits)
+        pattern[at] = static_cast<char>(pattern[at] + by);
+    return true;
 }
 
 } // namespace tavix_grep

@@ -21,11 +21,7 @@ void find_literal_words(options& opt, const std::vector<std::string>& patterns)
     if (opt.icase || patterns.empty() || opt.testing_only_no_literal_lines)
         return;
     const rc::syntax_option_type group = opt.syntax & rc::syntax_group_mask;
-    std::string bar;
-    if (group == rc::perl_group)
-        bar = "|";
-    else if (group == rc::basic_group && (opt.syntax & rc::escaped_bar) != 0)
-        bar = "\\|";
+    const std::string bar = group == rc::perl_group ? "|" : "";
     std::vector<std::string> words;
     for (const std::string& p : patterns) {
         if (group == rc::literal) {

@@ -82,18 +82,22 @@ std::string escape_literal(const std::string& literal)
     return out;
 }
 
-// Under -E each pattern is read as GNU grep reads it, before any is grouped or joined (an
-// unmatched ")" in one must not close the group around it), with GNU grep's warnings.
-void rewrite_extended_patterns(const options& opt, std::vector<std::string>& patterns)
+// Under -E and -G each pattern is read as GNU grep reads it, before any is grouped or joined (an
+// unmatched ")" in one must not close the group around it), with GNU grep's warnings; both then
+// are the library's extended syntax.
+void rewrite_gnu_patterns(options& opt, std::vector<std::string>& patterns)
 {
-    const bool extended = (opt.syntax & rc::syntax_group_mask) == rc::perl_group && (opt.syntax & rc::no_perl_extensions) != 0;
-    if (!extended)
+    const rc::syntax_option_type group = opt.syntax & rc::syntax_group_mask;
+    const bool from_basic = group == rc::basic_group;
+    const bool extended = group == rc::perl_group && (opt.syntax & rc::no_perl_extensions) != 0;
+    if (!from_basic && !extended)
         return;
     std::vector<std::string> warnings;
     for (std::string& p : patterns)
-        p = rewrite_gnu_extended(p, warnings);
+        p = rewrite_gnu_extended(from_basic ? gnu_basic_as_extended(p) : p, warnings);
     for (const std::string& w : warnings)
         std::fprintf(stderr, "%s: warning: %s\n", program_name, w.c_str());
+    opt.syntax = gnu_extended_syntax;
 }
 
 // Several patterns that are all literal text become one trie in the Perl-like syntax, with -w
@@ -144,7 +148,7 @@ bool combine_patterns(options& opt)
         }
         split_lines(text, patterns);
     }
-    rewrite_extended_patterns(opt, patterns);
+    rewrite_gnu_patterns(opt, patterns);
     find_literal_words(opt, patterns);
     if (patterns.size() == 1 && !opt.word_regexp && !opt.line_regexp) {
         opt.pattern = patterns[0];
@@ -167,8 +171,7 @@ bool combine_patterns(options& opt)
         std::stable_sort(patterns.begin(), patterns.end(),
                          [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     const rc::syntax_option_type group = opt.syntax & rc::syntax_group_mask;
-    const bool basic = group == rc::basic_group;
-    const bool posix = basic || (opt.syntax & rc::no_perl_extensions) != 0;
+    const bool posix = (opt.syntax & rc::no_perl_extensions) != 0;
     if (group == rc::literal) {
         // The Perl-like alternation takes the first alternative that matches; longest first
         // gives the longest literal at the leftmost place, as a search for literals should.
@@ -178,18 +181,30 @@ bool combine_patterns(options& opt)
             p = escape_literal(p);
         opt.syntax = rc::perl;
     }
-    // The POSIX syntaxes have only capturing groups (which the extended one cannot refer back
-    // to), and no look-around.
-    const std::string open = basic ? "\\(" : posix ? "(" : "(?:";
-    const std::string close = basic ? "\\)" : ")";
+    // The POSIX syntax has only capturing groups, and no look-around. Each pattern's
+    // back-references name its own groups, as if it stood alone, so they are renumbered past the
+    // groups put before it.
+    const bool outer_group = patterns.size() > 1 && (opt.word_regexp || opt.line_regexp);
+    const std::string open = posix ? "(" : "(?:";
     std::string joined;
-    for (const std::string& p : patterns) {
+    unsigned groups_before = outer_group ? 1 : 0;
+    for (std::string p : patterns) {
+        if (posix) {
+            ++groups_before; // this pattern's own group
+            const unsigned own = count_groups(p);
+            if (!shift_back_references(p, groups_before)) {
+                std::fprintf(stderr, "%s: a back-reference in \"%s\" names a group past \\9 once the patterns are joined\n",
+                             program_name, p.c_str());
+                return false;
+            }
+            groups_before += own;
+        }
         if (!joined.empty())
-            joined += basic ? "\\|" : "|";
-        joined += open + p + close;
+            joined += "|";
+        joined += open + p + ")";
     }
-    if (patterns.size() > 1 && (opt.word_regexp || opt.line_regexp))
-        joined = open + joined + close;
+    if (outer_group)
+        joined = open + joined + ")";
     if (opt.line_regexp)
         joined = "^" + joined + "$";
     else if (opt.word_regexp)

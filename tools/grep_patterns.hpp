@@ -10,14 +10,15 @@
 namespace tavix_grep {
 
 // Sets opt.pattern and opt.syntax from opt.patterns, the lines of opt.pattern_files, -w and -x.
-// A single pattern without -w or -x is kept as it was written. Several are joined as one
-// alternation of groups: in the Perl-like syntax groups that do not capture; in the POSIX ones
-// groups that do, so a back-reference (basic syntax) in any pattern but the first counts the
-// groups before it. Literal patterns are escaped into the Perl-like syntax, longest first. -w is
+// Patterns of -E and -G become the library's extended syntax with back-references. A single
+// pattern without -w or -x is kept as it was written. Several are joined as one alternation of
+// groups: in the Perl-like syntax groups that do not capture; in the extended one groups that do,
+// with each pattern's back-references renumbered so that they still name its own groups.
+// Literal patterns are escaped into the Perl-like syntax, longest first. -w is
 // exact (look-around) in the Perl-like and literal syntaxes and a word edge (\b) in the POSIX
 // ones. Several patterns that are all literal text (any -F list) are one trie of words instead,
 // which finds the longest word at each place in every syntax. Returns false after reporting a -f
-// file that cannot be read.
+// file that cannot be read, or back-references that renumbered would pass \9.
 bool combine_patterns(options& opt);
 
 } // namespace tavix_grep
