@@ -40,6 +40,8 @@ const run_case run_cases[] = {
     {"[\\x{80}-\\x{10FFFF}]+", rc::perl},
     {"[😀-😂\\d]{1,2}", rc::perl},
     {"[\\p{Greek}\\p{Han}]+", rc::perl},
+    {"[\\x{1F300}-\\x{1F6FF}]", rc::perl},
+    {"[^a-z ]", rc::perl},
 };
 
 const char* const texts[] = {
@@ -137,12 +139,12 @@ INSTANTIATE_TEST_SUITE_P(table, u8regex_set_run_test, ::testing::ValuesIn(run_ca
 
 // Shapes the byte loop would answer differently are left to the matcher: a lazy or optional
 // repeat, anything after the repeat, groups, an assertion or a case switch before the set, POSIX
-// rules, a lone set and a repeated character.
+// rules, a set followed by more and a repeated character.
 TEST(u8regex_set_run_shape_test, only_a_lone_greedy_repeat_of_single_code_points)
 {
     const run_case declined[] = {
         {"[à-ÿ]+?", rc::perl}, {"[à-ÿ]*", rc::perl},   {"[à-ÿ]+x", rc::perl},   {"([à-ÿ]+)", rc::perl},
-        {"^[à-ÿ]+", rc::perl}, {"\\b\\w+", rc::perl},  {"[à-ÿ]+", rc::extended}, {"[à-ÿ]", rc::perl},
+        {"^[à-ÿ]+", rc::perl}, {"\\b\\w+", rc::perl},  {"[à-ÿ]+", rc::extended}, {"[à-ÿ]x", rc::perl},
         {"é+", rc::perl},      {"[à-ÿ]++", rc::perl},  {"(?=é)[à-ÿ]+", rc::perl}, {"(?i)[à-ÿ]+", rc::perl},
     };
     for (const run_case& c : declined)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// u8_set_run: the search of a UTF-8 expression whose whole program is one greedy repeat of a set
-// of single code points taken at least once (`[à-ÿ]+`, `\p{L}+`, `[一-龥]{4}`), straight over the
-// bytes. Each character is decoded once and tested against a bit table of the code points below
-// U+0800, so that match-dense text pays neither the matcher's set-up per match nor its decoding
-// iterator. The answer is the matcher's: the first run of at least min members, cut at max.
+// u8_set_run: the search of a UTF-8 expression whose whole program is one set of single code
+// points, or one greedy repeat of it taken at least once (`[à-ÿ]+`, `\p{L}+`, `[一-龥]{4}`),
+// straight over the bytes. Each character is decoded once and tested against a bit table of the
+// code points below U+0800, so that match-dense text pays neither the matcher's set-up per match
+// nor its decoding iterator. The answer is the matcher's: the first run of at least min members,
+// cut at max.
 #ifndef TAVIX_REGEX_V4_U8_SET_RUN_HPP
 #define TAVIX_REGEX_V4_U8_SET_RUN_HPP
 
@@ -57,19 +58,30 @@ public:
             || e.get_restart_type() != restart_any)
             return;
         const re_syntax_base* first = e.get_first_state();
-        if (first->type != syntax_element_long_set_rep)
+        const re_set_long<char_class_type>* set = nullptr;
+        std::size_t min = 1, max = 1;
+        if (first->type == syntax_element_long_set_rep) {
+            const re_repeat* rep = static_cast<const re_repeat*>(first);
+            if (!rep->greedy || rep->min == 0 || rep->alt.p == nullptr || rep->alt.p->type != syntax_element_match)
+                return;
+            set = single_repeat_body<re_set_long<char_class_type>>(rep);
+            min = rep->min;
+            max = rep->max;
+        } else if (first->type == syntax_element_long_set) {
+            // A set alone: the repeat {1}.
+            if (first->next.p == nullptr || first->next.p->type != syntax_element_match)
+                return;
+            set = static_cast<const re_set_long<char_class_type>*>(first);
+        } else {
             return;
-        const re_repeat* rep = static_cast<const re_repeat*>(first);
-        if (!rep->greedy || rep->min == 0 || rep->alt.p == nullptr || rep->alt.p->type != syntax_element_match)
-            return;
-        const re_set_long<char_class_type>* set = single_repeat_body<re_set_long<char_class_type>>(rep);
+        }
         if (!set->singleton)
             return;
         m_data = &e.get_data();
         m_set = set;
         m_icase = (e.flags() & regex_constants::icase) != 0;
-        m_min = rep->min;
-        m_max = rep->max;
+        m_min = min;
+        m_max = max;
         m_lead = m_data->m_utf8_lead_bytes.get();
         for (std::uint32_t c = 0; c < low_limit; ++c) {
             if (long_set_admits(static_cast<wchar_t>(c), m_set, *m_data, m_icase))
