@@ -30,18 +30,21 @@ private:
     bool m_old;
 };
 
-// Sets, for one scope, the matcher's fast paths that give the plain paths' answers: the value
-// test of sets (the plain path compares keys) and the prefilters (among them the check of a
-// leading set before an attempt). Puts the old settings back.
+// Sets, for one scope, the fast paths that give the plain paths' answers: the value test of sets
+// (the plain path compares keys), the prefilters (among them the check of a leading set before an
+// attempt) and the search of a lone repeated set over bytes (the plain path runs the matcher).
+// Puts the old settings back.
 class fast_paths_set {
 public:
     explicit fast_paths_set(bool on)
         : m_old_sets(tavix::re_detail::testing_only_set_value_set_test(on)),
-          m_old_prefilters(tavix::re_detail::testing_only_set_prefilters(on))
+          m_old_prefilters(tavix::re_detail::testing_only_set_prefilters(on)),
+          m_old_set_run(tavix::re_detail::testing_only_set_u8_set_run(on))
     {
     }
     ~fast_paths_set()
     {
+        tavix::re_detail::testing_only_set_u8_set_run(m_old_set_run);
         tavix::re_detail::testing_only_set_prefilters(m_old_prefilters);
         tavix::re_detail::testing_only_set_value_set_test(m_old_sets);
     }
@@ -51,6 +54,19 @@ public:
 private:
     bool m_old_sets;
     bool m_old_prefilters;
+    bool m_old_set_run;
+};
+
+// Sets the search of a lone repeated set over bytes for one scope alone.
+class set_run_set {
+public:
+    explicit set_run_set(bool on) : m_old(tavix::re_detail::testing_only_set_u8_set_run(on)) {}
+    ~set_run_set() { tavix::re_detail::testing_only_set_u8_set_run(m_old); }
+    set_run_set(const set_run_set&) = delete;
+    set_run_set& operator=(const set_run_set&) = delete;
+
+private:
+    bool m_old;
 };
 
 template <class Results>

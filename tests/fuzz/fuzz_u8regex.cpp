@@ -3,8 +3,9 @@
 // UTF-8 must fail with error_bad_pattern at its first bad byte, any other error must lie inside
 // the pattern. A compiled expression is searched over pointers, over string iterators and, as the
 // wide expression, over the decoded code points: all three must agree, as must the search with the
-// narrow twin of ASCII text switched off and with the value test of sets and the prefilters
-// switched off, and every result must lie on a unit boundary of the
+// narrow twin of ASCII text switched off, with the value test of sets, the prefilters and the
+// byte search of a lone repeated set switched off, and with that search alone switched off, and
+// every result must lie on a unit boundary of the
 // text. An iteration must move forward on boundaries, and a replace must end.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
@@ -181,16 +182,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<long> plain;
         const bool old_sets = tavix::re_detail::testing_only_set_value_set_test(false);
         const bool old_prefilters = tavix::re_detail::testing_only_set_prefilters(false);
+        const bool old_set_run = tavix::re_detail::testing_only_set_u8_set_run(false);
         try {
             tavix::u8match m;
             plain = tavix::u8regex_search(b, end, m, e, flags) ? record(m, b, t) : std::vector<long>{t_no_match};
         } catch (const std::exception& ex) {
             plain = {classify(ex)};
         }
+        tavix::re_detail::testing_only_set_u8_set_run(old_set_run);
         tavix::re_detail::testing_only_set_prefilters(old_prefilters);
         tavix::re_detail::testing_only_set_value_set_test(old_sets);
         if (plain != over_pointers && plain[0] != t_limit && over_pointers[0] != t_limit)
             fail("fast paths and plain paths differ");
+    }
+    if (e.set_run().usable()) {
+        // The byte search of a lone repeated set against the matcher alone, through a walk of
+        // continued searches: every match and the failed search that ends it, field by field.
+        std::vector<long> walks[2];
+        for (int run = 0; run < 2; ++run) {
+            const bool old_set_run = tavix::re_detail::testing_only_set_u8_set_run(run == 0);
+            try {
+                tavix::u8match m;
+                const char* at = b;
+                rc::match_flag_type f = flags;
+                for (int count = 0; count < 64; ++count) {
+                    const bool found = tavix::u8regex_search_from(b, at, end, m, e, f, {});
+                    walks[run].push_back(found);
+                    walks[run].push_back(long(m.size()));
+                    if (!m.empty())
+                        for (const auto& s : {m[0], m.prefix(), m.suffix()}) {
+                            walks[run].push_back(s.matched);
+                            walks[run].push_back(long(s.first - b));
+                            walks[run].push_back(long(s.second - b));
+                        }
+                    if (!found || m[0].second == m[0].first)
+                        break;
+                    at = m[0].second;
+                    f = flags | rc::match_prev_avail;
+                }
+            } catch (const std::exception& ex) {
+                walks[run].push_back(classify(ex));
+            }
+            tavix::re_detail::testing_only_set_u8_set_run(old_set_run);
+        }
+        if (walks[0] != walks[1])
+            fail("byte search of a repeated set and the matcher differ");
     }
     // The budgets differ a little (bytes against code points), so a limit on one side only is
     // no disagreement.

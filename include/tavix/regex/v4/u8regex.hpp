@@ -30,6 +30,7 @@
 #include <tavix/regex/v4/regex_token_iterator.hpp>
 #include <tavix/regex/v4/regex_traits.hpp>
 #include <tavix/regex/v4/u8_iterator.hpp>
+#include <tavix/regex/v4/u8_set_run.hpp>
 #include <tavix/regex/v4/unicode_traits.hpp>
 
 namespace tavix {
@@ -111,6 +112,7 @@ public:
     u8regex& assign(const char* first, const char* last, flag_type f = regex_constants::perl)
     {
         std::wstring decoded;
+        m_set_run.reset();
         const std::ptrdiff_t bad = decode_pattern(first, last, decoded);
         if (bad >= 0) {
             if (!(f & regex_constants::no_throw)) {
@@ -137,6 +139,7 @@ public:
             m_ascii.assign(first, last, f | regex_constants::no_throw);
             m_has_ascii = m_ascii.status() == 0 && m_ascii.mark_count() == m_wide.mark_count();
         }
+        m_set_run.analyse(m_wide);
         return *this;
     }
 
@@ -148,6 +151,8 @@ public:
     const wide_type& wide() const { return m_wide; }
     // The narrow twin, or null when the pattern has none.
     const ascii_type* ascii_twin() const { return m_has_ascii ? &m_ascii : nullptr; }
+    // The search over bytes of a program that is one repeated set; see u8_set_run.
+    const re_detail::u8_set_run<u8regex_traits>& set_run() const { return m_set_run; }
 
 private:
     // Decodes [first, last) into out; returns the offset of the first byte that starts no
@@ -209,6 +214,7 @@ private:
     int m_status = 0;        // error_bad_pattern for invalid UTF-8 under no_throw, else 0 (m_wide's counts)
     ascii_type m_ascii;      // valid when m_has_ascii
     bool m_has_ascii = false;
+    re_detail::u8_set_run<u8regex_traits> m_set_run;
 };
 
 // Results of a UTF-8 search: a match_results over the caller's byte iterators, plus the code-point
@@ -251,6 +257,17 @@ public:
             this->set_first(s.first.base(), i);
             this->set_second(s.second.base(), i, s.matched);
         }
+    }
+
+    // The byte results of a search of [first, last) found by the set run: the match
+    // [match_first, match_last), or none; written as publish() writes the matcher's.
+    void publish_run(BidiIterator first, BidiIterator last, BidiIterator match_first, BidiIterator match_last,
+                     bool found)
+    {
+        this->set_size(1, first, last);
+        this->set_base(first);
+        this->set_first(found ? match_first : last);
+        this->set_second(found ? match_last : last, 0, found);
     }
 
     // The byte results were written by the narrow twin over ASCII text in [bound, last).
@@ -401,6 +418,13 @@ bool u8_find(BidiIterator bound, BidiIterator first, BidiIterator last, basic_u8
             match_results<BidiIterator>& bytes = m;
             const bool found = whole ? regex_match(first, last, bytes, *e.ascii_twin(), flags, limits)
                                      : regex_search(first, last, bytes, *e.ascii_twin(), flags, limits);
+            m.published_from_bytes(bound, last);
+            return found;
+        }
+        if (!whole && e.set_run().answers(flags, limits.max_work)) {
+            BidiIterator match_first = last, match_last = last;
+            const bool found = e.set_run().find(first, last, match_first, match_last);
+            m.publish_run(first, last, match_first, match_last, found);
             m.published_from_bytes(bound, last);
             return found;
         }
