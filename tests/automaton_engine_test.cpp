@@ -4,6 +4,7 @@
 // with the engine switch forced each way), that it answers the hostile searches the
 // backtracker stops on, and that a thrashing state cache changes no answer.
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/program_dump.hpp>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,51 @@ TEST(automaton_engine_test, literal_led_searches_that_run_out_get_the_automatons
                 automaton = outcome(first, last, e, &expected);
             }
             EXPECT_EQ(outcome(first, last, e, &m), automaton) << c.pattern;
+        }
+    }
+}
+
+// A literal set too large for the fingerprint scan finds the candidates, and the anchored
+// automaton decides each attempt in place of the backtracker. The members overlap (one is a
+// prefix of another, in both orders) so that the alternation order decides the match, and
+// texts end inside a member, where the scan leaves the last positions to the attempts.
+struct large_set_case {
+    const char* head;
+    const char* members; // seventy fillers q100 to q169 follow them
+    const char* tail;
+    std::string text;
+    std::size_t start;
+};
+
+const large_set_case large_set_cases[] = {
+    {"\\b(?:", "cat|catalog|dogs|dog", ")\\b", "cat catalog dogs dog q150 xcat cat_ q1201 dog\nca", 0},
+    {"(", "catalog|cat|dog|dogs", ")(s|alog)?", "cats catalog dogs q16 dogsalog", 0},
+    {"(?:", "cat|dog", ")\\w*?g|zz\\d+?", "catalog dog zz1234 q1234 cat", 3},
+    {"(?:", "cat|dog", ")\\W*|\\Gzz", "zzcatdog, zz cat", 0},
+    {"(?:", "cat|dog", ")$|^(?:q101|dog)", "dog\nq101\ncat", 1},
+    {"(?i)(?:", "Cat|DOG", ")s?\\b", "CATS dogs xdog dOg", 0},
+    {"(", "cat|dog", ")(.)", std::string("dog\ncat\0dogx", 12), 0},
+    {"", "ca|ab", "", "xcab", 0},
+};
+
+TEST(automaton_engine_test, large_literal_set_attempts_agree_with_both_engines)
+{
+    for (const large_set_case& c : large_set_cases) {
+        std::string pattern = std::string(c.head) + c.members;
+        for (int i = 100; i < 170; ++i)
+            pattern += "|q" + std::to_string(i);
+        pattern += c.tail;
+        const tavix::regex e(pattern, rc::perl);
+        ASSERT_TRUE(e.get_data().m_automaton) << pattern;
+        ASSERT_TRUE(e.get_data().m_literal_set && e.get_data().m_literal_set->uses_automaton()) << pattern;
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            const trace backtracker = run(e, c.text, c.start, f, engine_choice::backtracker);
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automatic), backtracker)
+                << "/" << c.head << c.members << "|q1xx" << c.tail << "/ flags 0x" << std::hex << f;
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automaton), backtracker)
+                << "/" << c.head << c.members << "|q1xx" << c.tail << "/ flags 0x" << std::hex << f;
         }
     }
 }
