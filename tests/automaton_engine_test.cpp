@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_switch.hpp"
+#include "prefilter_switch.hpp"
 
 namespace {
 
@@ -323,6 +324,45 @@ TEST(automaton_engine_test, large_literal_set_attempts_agree_with_both_engines)
                 << "/" << c.head << c.members << "|q1xx" << c.tail << "/ flags 0x" << std::hex << f;
         }
     }
+}
+
+// Under POSIX rules a program that is one greedy single-character repeat searches under Perl
+// rules, whose first match is the longest there; the prefilter switch turns that off, and
+// both ways give the same results under every flag. The near misses must keep POSIX rules: a
+// lazy repeat, a repeat with more after it, a repeat in an alternation.
+TEST(automaton_engine_test, posix_lone_repeats_searched_under_perl_rules_agree_with_posix_rules)
+{
+    const agreement_case cases[] = {
+        {"[[:alnum:]_]+", rc::extended, "ab_1 c,,d9", 0},
+        {"[ab]{2,3}", rc::extended, "ababab a bbb", 0},
+        {"x*", rc::extended, "axxb x", 1},
+        {".{1,4}", rc::extended, std::string("ab\ncdefg\0h", 10), 0},
+        {"a+?", rc::perl, "baaa", 0},
+        {"a*ab", rc::extended, "aaab", 0},
+        {"a*|b", rc::extended, "bab", 0},
+    };
+    for (const agreement_case& c : cases) {
+        const tavix::regex e(c.pattern, c.options);
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            if (c.options == rc::perl)
+                f |= rc::match_posix;
+            for (const engine_choice engine : {engine_choice::automatic, engine_choice::backtracker}) {
+                trace plain;
+                {
+                    const prefilters_set off(false);
+                    plain = run(e, c.text, c.start, f, engine);
+                }
+                EXPECT_EQ(run(e, c.text, c.start, f, engine), plain)
+                    << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+            }
+        }
+    }
+    // The longest, not the first a lazy repeat would take.
+    tavix::cmatch m;
+    ASSERT_TRUE(tavix::regex_search("baaa", m, tavix::regex("a+?"), rc::match_posix));
+    EXPECT_EQ(m.length(0), 3);
 }
 
 // A caller that alternates flags keeps a cache for each: the states one search built are still

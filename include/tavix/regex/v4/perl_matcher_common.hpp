@@ -57,6 +57,16 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
         else
             m_match_flags |= match_posix;
     }
+    // A program that is one greedy single-character repeat ending the match has one longest
+    // match at each start, the one the repeat takes greedily: under POSIX rules it searches
+    // under Perl rules, which stop at that match instead of trying every shorter one, and
+    // builds no candidates aside. The prefilter switch turns it off with the other fast paths.
+    if ((m_match_flags & match_posix) && !(m_match_flags & match_partial) && prefilters_enabled()) {
+        const re_syntax_base* lead = e.get_first_state();
+        if (is_specialised_repeat(lead->type) && static_cast<const re_repeat*>(lead)->greedy
+            && static_cast<const re_repeat*>(lead)->alt.p->type == syntax_element_match)
+            m_match_flags = (m_match_flags & ~match_posix) | match_perl;
+    }
     if (m_match_flags & match_posix) {
         m_temp_match.reset(new results_type(m_result.get_allocator()));
         m_presult = m_temp_match.get();
