@@ -365,6 +365,30 @@ TEST(automaton_engine_test, posix_lone_repeats_searched_under_perl_rules_agree_w
     EXPECT_EQ(m.length(0), 3);
 }
 
+// Under POSIX rules with groups wanted, a program that begins with a literal runs the
+// backtracker first; its answers are both forced engines' answers.
+TEST(automaton_engine_test, literal_led_posix_searches_with_groups_agree_with_both_engines)
+{
+    const agreement_case cases[] = {
+        {"/[*][^*]*[*]+([^/*][^*]*[*]+)*/", rc::extended, "a /* x ** y */ b /**/ c /*** / **/ /* open", 0},
+        {"x(a|ab)(c|bcd)(d*)", rc::extended, "xabcd xabcdd xac", 1},
+        {"x(a*)(ab)?b*", rc::extended, "xaabb xb", 0},
+    };
+    for (const agreement_case& c : cases) {
+        const tavix::regex e(c.pattern, c.options);
+        ASSERT_TRUE(e.get_data().m_automaton) << c.pattern;
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            const trace backtracker = run(e, c.text, c.start, f, engine_choice::backtracker);
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automatic), backtracker)
+                << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automaton), backtracker)
+                << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+        }
+    }
+}
+
 // A caller that alternates flags keeps a cache for each: the states one search built are still
 // there for the next search under the same flags, instead of being cleared by the one between.
 TEST(automaton_engine_test, alternating_flags_keep_a_cache_each)
