@@ -4,6 +4,7 @@
 // with the engine switch forced each way), that it answers the hostile searches the
 // backtracker stops on, and that a thrashing state cache changes no answer.
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/program_dump.hpp>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine_switch.hpp"
+#include "prefilter_switch.hpp"
 
 namespace {
 
@@ -275,6 +277,114 @@ TEST(automaton_engine_test, literal_led_searches_that_run_out_get_the_automatons
                 automaton = outcome(first, last, e, &expected);
             }
             EXPECT_EQ(outcome(first, last, e, &m), automaton) << c.pattern;
+        }
+    }
+}
+
+// A literal set too large for the fingerprint scan finds the candidates, and the anchored
+// automaton decides each attempt in place of the backtracker. The members overlap (one is a
+// prefix of another, in both orders) so that the alternation order decides the match, and
+// texts end inside a member, where the scan leaves the last positions to the attempts.
+struct large_set_case {
+    const char* head;
+    const char* members; // seventy fillers q100 to q169 follow them
+    const char* tail;
+    std::string text;
+    std::size_t start;
+};
+
+const large_set_case large_set_cases[] = {
+    {"\\b(?:", "cat|catalog|dogs|dog", ")\\b", "cat catalog dogs dog q150 xcat cat_ q1201 dog\nca", 0},
+    {"(", "catalog|cat|dog|dogs", ")(s|alog)?", "cats catalog dogs q16 dogsalog", 0},
+    {"(?:", "cat|dog", ")\\w*?g|zz\\d+?", "catalog dog zz1234 q1234 cat", 3},
+    {"(?:", "cat|dog", ")\\W*|\\Gzz", "zzcatdog, zz cat", 0},
+    {"(?:", "cat|dog", ")$|^(?:q101|dog)", "dog\nq101\ncat", 1},
+    {"(?i)(?:", "Cat|DOG", ")s?\\b", "CATS dogs xdog dOg", 0},
+    {"(", "cat|dog", ")(.)", std::string("dog\ncat\0dogx", 12), 0},
+    {"", "ca|ab", "", "xcab", 0},
+};
+
+TEST(automaton_engine_test, large_literal_set_attempts_agree_with_both_engines)
+{
+    for (const large_set_case& c : large_set_cases) {
+        std::string pattern = std::string(c.head) + c.members;
+        for (int i = 100; i < 170; ++i)
+            pattern += "|q" + std::to_string(i);
+        pattern += c.tail;
+        const tavix::regex e(pattern, rc::perl);
+        ASSERT_TRUE(e.get_data().m_automaton) << pattern;
+        ASSERT_TRUE(e.get_data().m_literal_set && e.get_data().m_literal_set->uses_automaton()) << pattern;
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            const trace backtracker = run(e, c.text, c.start, f, engine_choice::backtracker);
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automatic), backtracker)
+                << "/" << c.head << c.members << "|q1xx" << c.tail << "/ flags 0x" << std::hex << f;
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automaton), backtracker)
+                << "/" << c.head << c.members << "|q1xx" << c.tail << "/ flags 0x" << std::hex << f;
+        }
+    }
+}
+
+// Under POSIX rules a program that is one greedy single-character repeat searches under Perl
+// rules, whose first match is the longest there; the prefilter switch turns that off, and
+// both ways give the same results under every flag. The near misses must keep POSIX rules: a
+// lazy repeat, a repeat with more after it, a repeat in an alternation.
+TEST(automaton_engine_test, posix_lone_repeats_searched_under_perl_rules_agree_with_posix_rules)
+{
+    const agreement_case cases[] = {
+        {"[[:alnum:]_]+", rc::extended, "ab_1 c,,d9", 0},
+        {"[ab]{2,3}", rc::extended, "ababab a bbb", 0},
+        {"x*", rc::extended, "axxb x", 1},
+        {".{1,4}", rc::extended, std::string("ab\ncdefg\0h", 10), 0},
+        {"a+?", rc::perl, "baaa", 0},
+        {"a*ab", rc::extended, "aaab", 0},
+        {"a*|b", rc::extended, "bab", 0},
+    };
+    for (const agreement_case& c : cases) {
+        const tavix::regex e(c.pattern, c.options);
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            if (c.options == rc::perl)
+                f |= rc::match_posix;
+            for (const engine_choice engine : {engine_choice::automatic, engine_choice::backtracker}) {
+                trace plain;
+                {
+                    const prefilters_set off(false);
+                    plain = run(e, c.text, c.start, f, engine);
+                }
+                EXPECT_EQ(run(e, c.text, c.start, f, engine), plain)
+                    << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+            }
+        }
+    }
+    // The longest, not the first a lazy repeat would take.
+    tavix::cmatch m;
+    ASSERT_TRUE(tavix::regex_search("baaa", m, tavix::regex("a+?"), rc::match_posix));
+    EXPECT_EQ(m.length(0), 3);
+}
+
+// Under POSIX rules with groups wanted, a program that begins with a literal runs the
+// backtracker first; its answers are both forced engines' answers.
+TEST(automaton_engine_test, literal_led_posix_searches_with_groups_agree_with_both_engines)
+{
+    const agreement_case cases[] = {
+        {"/[*][^*]*[*]+([^/*][^*]*[*]+)*/", rc::extended, "a /* x ** y */ b /**/ c /*** / **/ /* open", 0},
+        {"x(a|ab)(c|bcd)(d*)", rc::extended, "xabcd xabcdd xac", 1},
+        {"x(a*)(ab)?b*", rc::extended, "xaabb xb", 0},
+    };
+    for (const agreement_case& c : cases) {
+        const tavix::regex e(c.pattern, c.options);
+        ASSERT_TRUE(e.get_data().m_automaton) << c.pattern;
+        for (rc::match_flag_type f : flag_sets) {
+            if ((f & rc::match_prev_avail) && c.start == 0)
+                continue;
+            const trace backtracker = run(e, c.text, c.start, f, engine_choice::backtracker);
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automatic), backtracker)
+                << "/" << c.pattern << "/ flags 0x" << std::hex << f;
+            EXPECT_EQ(run(e, c.text, c.start, f, engine_choice::automaton), backtracker)
+                << "/" << c.pattern << "/ flags 0x" << std::hex << f;
         }
     }
 }

@@ -186,7 +186,7 @@ public:
     // the budget for the node lists, half for the transition rows, and an index with room for
     // as many states as the rows allow.
     explicit dfa_cache(const automaton& a, bool reverse = false)
-        : m_automaton(a), m_reverse(reverse), m_row(a.class_count + 1), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
+        : m_automaton(a), m_reverse(reverse), m_row(a.class_count + 2), m_visit(a.nodes.size(), 0), m_emitted(a.nodes.size(), 0),
           m_on_path(a.nodes.size(), 0)
     {
         const std::size_t half = TAVIX_REGEX_DFA_CACHE_BYTES / 2 / sizeof(std::int32_t);
@@ -235,7 +235,14 @@ public:
     std::uint32_t signature() const { return m_signature; }
 
 private:
-    static constexpr std::int32_t unknown = -2;
+    // A transition entry: the byte offset of the next state's row in m_trans, its low bits
+    // free (rows are arrays of four-byte entries), holding whether a match ends before the
+    // byte and whether the next state needs more than a load (dead or idle). So the scan
+    // through plain states adds the entry to the table's address and loads again.
+    static constexpr std::int32_t unknown = -1; // both low bits set: never taken for plain
+    static constexpr std::int32_t entry_match = 1;
+    static constexpr std::int32_t entry_special = 2;
+    static_assert(TAVIX_REGEX_DFA_CACHE_BYTES / 2 <= 0x7fffffffu, "byte offsets of rows fit an entry");
     enum : std::uint8_t {
         state_dead = 1, // nothing alive and no attempt to come
         state_idle = 2  // nothing alive, an attempt begins at every position: the scan may skip
@@ -299,9 +306,20 @@ private:
         m_state_flags.push_back(static_cast<std::uint8_t>((h0 == header_dead ? state_dead : 0) | (idle ? state_idle : 0)));
         m_arena.insert(m_arena.end(), k.begin(), k.end());
         m_key_begin.push_back(static_cast<std::uint32_t>(m_arena.size()));
-        m_trans.insert(m_trans.end(), m_row, unknown);
+        m_trans.insert(m_trans.end(), m_row - 1, unknown);
+        m_trans.push_back(id); // the row's last entry names its state
         place(id, h);
         return id;
+    }
+    std::int32_t entry(std::int32_t next, bool matched) const
+    {
+        const bool special = (m_state_flags[static_cast<std::size_t>(next)] & (state_dead | state_idle)) != 0;
+        return static_cast<std::int32_t>(static_cast<std::size_t>(next) * m_row * sizeof(std::int32_t))
+               | (special ? entry_special : 0) | (matched ? entry_match : 0);
+    }
+    std::int32_t entry_target(std::int32_t e) const
+    {
+        return m_trans[(static_cast<std::uint32_t>(e) & ~3u) / sizeof(std::int32_t) + m_row - 1];
     }
     void place(std::int32_t id, std::uint32_t h)
     {
@@ -356,11 +374,11 @@ private:
     const automaton& m_automaton;
     bool m_reverse;                          // a cache of the reverse automaton, read backwards
     std::unique_ptr<dfa_cache> m_backward;   // forward caches: the cache of the reverse automaton
-    std::size_t m_row;
+    std::size_t m_row; // a transition per byte class and the end of the text, then the state's id
     std::uint32_t m_signature = ~0u;
     std::vector<std::int32_t> m_arena;       // keys of every state, one after another
     std::vector<std::uint32_t> m_key_begin;  // where each key begins, and one past the last
-    std::vector<std::int32_t> m_trans;       // m_row entries per state: (next << 1) | match, or unknown
+    std::vector<std::int32_t> m_trans;       // m_row entries per state (entry()), or unknown
     std::vector<std::int32_t> m_buckets;     // open-addressed index of the keys
     std::vector<std::uint8_t> m_state_flags; // state_dead, state_idle
     std::int32_t m_idle_state[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by the byte before
@@ -588,14 +606,29 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
                             break;
                     }
                 }
-                const std::int32_t t = trans[static_cast<std::size_t>(id) * m_row + a.byte_class[static_cast<unsigned char>(*p)]];
-                if (t == unknown)
+                // Through plain states one load per byte, the entry the offset of the next row.
+                const char* const table = reinterpret_cast<const char*>(trans);
+                const char* row = table + static_cast<std::size_t>(id) * m_row * sizeof(std::int32_t);
+                std::int32_t t;
+                for (;;) {
+                    t = *reinterpret_cast<const std::int32_t*>(
+                        row + a.byte_class[static_cast<unsigned char>(*p)] * sizeof(std::int32_t));
+                    if (t & (entry_match | entry_special))
+                        break;
+                    row = table + t;
+                    ++advanced_since_clear;
+                    if (++p == last)
+                        break;
+                }
+                if (!(t & (entry_match | entry_special)) || t == unknown) {
+                    id = reinterpret_cast<const std::int32_t*>(row)[m_row - 1];
                     break;
-                if (t & 1) {
+                }
+                if (t & entry_match) {
                     found = true;
                     end = p;
                 }
-                id = t >> 1;
+                id = entry_target(t);
                 if (flags[id] & state_dead)
                     return found;
                 ++p;
@@ -608,14 +641,14 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
         if (stored) {
             std::int32_t& slot = m_trans[static_cast<std::size_t>(id) * m_row + cls];
             if (slot != unknown) {
-                matched = (slot & 1) != 0;
-                id = slot >> 1;
+                matched = (slot & entry_match) != 0;
+                id = entry_target(slot);
             } else {
                 matched = step(m, key(id), key_length(id), cls, m_next_key);
                 const std::size_t slot_index = static_cast<std::size_t>(id) * m_row + cls;
                 std::int32_t next = intern(m_next_key);
                 if (next >= 0) {
-                    m_trans[slot_index] = (next << 1) | (matched ? 1 : 0);
+                    m_trans[slot_index] = entry(next, matched);
                     ++built_since_clear;
                     id = next;
                 } else {
@@ -698,12 +731,17 @@ bool dfa_cache::scan_backward(const dfa_mode& forward_mode, It base, It search_b
     const std::int32_t id0 = first_state(header);
     if (id0 < 0)
         return false;
-    std::int32_t id = id0;
+    // As in find_end: through plain states one load per byte. Nothing below reallocates the
+    // table (the cache reserved its room), so its address holds.
+    const char* const table = reinterpret_cast<const char*>(m_trans.data());
+    const char* row = table + static_cast<std::size_t>(id0) * m_row * sizeof(std::int32_t);
+    auto state_of = [this](const char* r) { return reinterpret_cast<const std::int32_t*>(r)[m_row - 1]; };
     found = false;
     It p(end);
     for (;;) {
         if (p == lower) {
             // The context of the lowest position depends on the text before it and the flags.
+            const std::int32_t id = state_of(row);
             const position_context c = context_at(forward_mode, base, search_base, p, last);
             if (step(m, key(id), key_length(id), a.class_count, m_next_key, &c)) {
                 found = true;
@@ -714,22 +752,28 @@ bool dfa_cache::scan_backward(const dfa_mode& forward_mode, It base, It search_b
         It before(p);
         --before;
         const unsigned cls = a.byte_class[static_cast<unsigned char>(*before)];
-        std::int32_t slot = m_trans[static_cast<std::size_t>(id) * m_row + cls];
-        if (slot == unknown) {
+        std::int32_t t = reinterpret_cast<const std::int32_t*>(row)[cls];
+        if (!(t & (entry_match | entry_special))) {
+            row = table + t;
+            p = before;
+            continue;
+        }
+        if (t == unknown) {
+            const std::int32_t id = state_of(row);
             const bool matched = step(m, key(id), key_length(id), cls, m_next_key);
             const std::int32_t next = intern(m_next_key);
             if (next < 0)
                 return false; // full: the plain scan takes over from the end
-            slot = (next << 1) | (matched ? 1 : 0);
-            m_trans[static_cast<std::size_t>(id) * m_row + cls] = slot;
+            t = entry(next, matched);
+            m_trans[static_cast<std::size_t>(id) * m_row + cls] = t;
         }
-        if (slot & 1) {
+        if (t & entry_match) {
             found = true;
             first = p;
         }
-        id = slot >> 1;
-        if (m_state_flags[id] & state_dead)
+        if (m_state_flags[static_cast<std::size_t>(entry_target(t))] & state_dead)
             return true;
+        row = table + (t & ~3);
         p = before;
     }
 }

@@ -491,6 +491,13 @@ private:
     bool automaton_searches() const;
     bool backtracker_leads() const;
     int find_with_automaton();
+    // Whether the candidates of a literal-set scan are tried by the anchored automaton.
+    bool automaton_attempts() const;
+    // One attempt at position decided by the anchored automaton; as match_prefix otherwise.
+    bool attempt_with_automaton(dfa_cache& cache, const dfa_mode& mode);
+    // The results of the match the automaton located at [first, end), groups included where
+    // the caller wants them; false only where the backtracker finds no match there.
+    bool report_located_match(BidiIterator first, BidiIterator end);
     // Fills the groups of the match the automaton located at [first, end) without the
     // backtracker; false where the group finder declines.
     bool fill_groups_of_located_match(BidiIterator first, BidiIterator end);

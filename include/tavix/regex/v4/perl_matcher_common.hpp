@@ -9,6 +9,7 @@
 #ifndef TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
 #define TAVIX_REGEX_V4_PERL_MATCHER_COMMON_HPP
 
+#include <optional>
 #include <stdexcept>
 
 #include <tavix/regex/v4/u8_iterator.hpp>
@@ -55,6 +56,16 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
             m_match_flags |= match_perl;
         else
             m_match_flags |= match_posix;
+    }
+    // A program that is one greedy single-character repeat ending the match has one longest
+    // match at each start, the one the repeat takes greedily: under POSIX rules it searches
+    // under Perl rules, which stop at that match instead of trying every shorter one, and
+    // builds no candidates aside. The prefilter switch turns it off with the other fast paths.
+    if ((m_match_flags & match_posix) && !(m_match_flags & match_partial) && prefilters_enabled()) {
+        const re_syntax_base* lead = e.get_first_state();
+        if (is_specialised_repeat(lead->type) && static_cast<const re_repeat*>(lead)->greedy
+            && static_cast<const re_repeat*>(lead)->alt.p->type == syntax_element_match)
+            m_match_flags = (m_match_flags & ~match_posix) | match_perl;
     }
     if (m_match_flags & match_posix) {
         m_temp_match.reset(new results_type(m_result.get_allocator()));
@@ -355,6 +366,17 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
         assert(!"the backward scan finds the start of every match the forward scan ends");
         return -1;
     }
+    if (report_located_match(first, end))
+        return 1;
+    assert(!"the backtracker matches where the automaton found a match");
+    position = start;
+    return -1;
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::report_located_match(BidiIterator first, BidiIterator end)
+{
+    using namespace regex_constants;
     if ((m_match_flags & match_nosubs) || re.mark_count() <= 1) {
         m_presult->set_first(first);
         m_presult->set_second(end);
@@ -362,23 +384,52 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
         if (m_presult != &m_result)
             m_result = *m_presult; // under POSIX rules the results are built aside, as in match_match
         position = end;
-        return 1;
+        return true;
     }
     position = first;
     try {
         if (match_prefix())
-            return 1;
+            return true;
     } catch (const regex_limit_error&) {
         // The anchored backtracker ran out on a match that exists: the group finder, which
         // never enters a configuration twice, fills in the same groups within its own bound.
         unwind_all();
         if (!fill_groups_of_located_match(first, end))
             throw;
-        return 1;
+        return true;
     }
-    assert(!"the backtracker matches where the automaton found a match");
-    position = start;
-    return -1;
+    return false;
+}
+
+// Under Perl rules, where a large literal set finds the candidates: the backtracker would try
+// the set's alternatives one after another at each of them, the anchored automaton reads each
+// byte once whichever member is there.
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::automaton_attempts() const
+{
+    const literal_set_searcher* set = re.get_data().m_literal_set.get();
+    return set && set->uses_automaton() && engine_setting() == engine_choice::automatic && automaton_searches()
+           && !(m_match_flags & regex_constants::match_posix);
+}
+
+template <class BidiIterator, class Allocator, class traits>
+bool perl_matcher<BidiIterator, Allocator, traits>::attempt_with_automaton(dfa_cache& cache, const dfa_mode& mode)
+{
+    if constexpr (automaton_reads<BidiIterator>()) {
+        const BidiIterator start = position;
+        BidiIterator end = last;
+        if (!cache.find_end(mode, base, search_base, start, last, end))
+            return false;
+        if (report_located_match(start, end))
+            return true;
+        assert(!"the backtracker matches where the automaton found a match");
+        position = start;
+        return false;
+    } else {
+        (void)cache;
+        (void)mode;
+        return match_prefix();
+    }
 }
 
 // One attempt at position. Every attempt starts in the expression's own case mode, whatever an
@@ -502,6 +553,14 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
     const bool inner_scan = prefilter && inner.usable && !(m_match_flags & regex_constants::match_partial);
     BidiIterator inner_window = position; // attempts before it are settled by the literal found last
+    std::optional<dfa_cache_lease> anchored; // for the whole search: a lease per attempt costs a lock
+    dfa_mode anchored_mode;
+    if constexpr (automaton_reads<BidiIterator>()) {
+        if (literal_set && automaton_attempts()) {
+            anchored_mode = dfa_mode(m_match_flags | regex_constants::match_continuous, false);
+            anchored.emplace(*re.get_data().m_automaton, anchored_mode.signature());
+        }
+    }
     for (;;) {
         // Skips to where a match reaching the next occurrence of the inner literal could begin;
         // with no occurrence left, no match can.
@@ -533,7 +592,7 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
                 ++position;
             continue;
         }
-        if (match_prefix())
+        if (anchored ? attempt_with_automaton(anchored->cache(), anchored_mode) : match_prefix())
             return true;
         if (position == last)
             return false;
