@@ -167,6 +167,8 @@ const char* const patterns[] = {
     "(?>\\w+)\\s", "\\w++\\s", "x{2,5}y", "\\d+\\.\\d+", "\\w+\\K\\s", "[a-z]+\\b(?=.)", "^\\w+\\s+",
     "(\\w+)\\s*(?:,|$)", "\\w{2,}\\b", "\\w*\\b\\w", "\\s*\\b\\s", "\\w+(?=\\w)", "\\w+(?=\\w*,)", "[a-z]*(?i:K)",
     "[^*]*\\*+/", "[^ ]+ ", "[^,\\n]*\\n",
+    // A repeat that ends the match keeps no record under Perl rules outside calls
+    "\\w+", "x[a-z]*", "(?:,|(\\w))\\w*", "a(?R)?b*", "(\\w)(?1)\\s*",
 };
 
 const char* const texts[] = {

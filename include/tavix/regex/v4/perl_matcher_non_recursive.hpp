@@ -771,11 +771,20 @@ bool perl_matcher<BidiIterator, Allocator, traits>::finish_single_repeat(std::si
         if (rep->leading && count < rep->max)
             restart = position;
         pstate = rep->alt.p;
-        // A possessive repeat keeps no record, and its continuation need not start where it
-        // cannot begin. Under match_partial the record stays: its unwinder notes a partial
-        // match at the end of the text.
-        if (rep->possessive && repeat_fast_paths_enabled() && !(m_match_flags & regex_constants::match_partial))
-            return continuation_possible(rep);
+        // Under match_partial every record stays: its unwinder notes a partial match at the end
+        // of the text.
+        if (repeat_fast_paths_enabled() && !(m_match_flags & regex_constants::match_partial)) {
+            // A possessive repeat keeps no record, and its continuation need not start where
+            // it cannot begin.
+            if (rep->possessive)
+                return continuation_possible(rep);
+            // Nor does one that ends the match under Perl rules outside a call: the match
+            // holds here, or (under match_all, short of the end) at no position it could give
+            // back either.
+            if (pstate->type == syntax_element_match && m_current_call == nullptr
+                && !(m_match_flags & regex_constants::match_posix))
+                return true;
+        }
         if (count > rep->min)
             push_single_repeat(count, rep, position, state_kind_greedy_single_repeat);
         return true;
