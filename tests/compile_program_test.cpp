@@ -141,7 +141,7 @@ const program_case program_cases[] = {
     // Start maps, restart types and leading repeats.
     {"a*b", perl,
      "restart=any null=0 marks=1 map=[a-b]",
-     "char_rep min=0 max=inf id=0 leading=1 greedy=1 alt=#3 null=0 next=[a] skip=[b] | literal \"a\" | jump alt=#0 | literal \"b\" | match"},
+     "char_rep min=0 max=inf id=0 leading=1 greedy=1 possessive alt=#3 null=0 next=[a] skip=[b] | literal \"a\" | jump alt=#0 | literal \"b\" | match"},
     {"(a)\\1*", perl,
      "restart=any null=0 marks=2 map=[a]",
      "startmark index=1 | literal \"a\" | endmark index=1 | rep min=0 max=inf id=0 leading=0 greedy=1 alt=#6 null=3 next=[\\x00-\\xff] skip=[\\x00-\\xff] | backref index=1 | jump alt=#3 | match"},

@@ -24,11 +24,11 @@ using compile_support::widen;
 const syntax_option_type B = basic;
 const syntax_option_type E = basic | emacs_extensions;
 
-// The summary without the finaliser's analysis fields (maps, can-be-null bits, repeat ids), which
-// other tests pin down.
+// The summary without the finaliser's analysis fields (maps, can-be-null bits, repeat ids and marks),
+// which other tests pin down.
 std::string parser_states(const std::string& summary)
 {
-    static const char* const dropped[] = {" null=", " next=[", " skip=[", " id=", " leading="};
+    static const char* const dropped[] = {" null=", " next=[", " skip=[", " id=", " leading=", " possessive", " stops=["};
     std::string s = summary;
     for (const char* d : dropped) {
         const std::string key = d;

@@ -3,10 +3,12 @@
 // over pointers and over string iterators, whole-text match, and a chain of continued searches
 // on one matcher, narrow, wide, and wide with the Unicode traits. Results must lie inside the
 // text, the two iterator types must agree exactly, runs with the prefilters off must agree with
-// them, and plain ASCII must give the same answers narrow and wide. The only exceptions allowed are the resource limits and the
-// documented misuse errors.
+// them, backtracker runs must agree with its single-repeat fast paths off, and plain
+// ASCII must give the same answers narrow and wide. The only exceptions allowed are the
+// resource limits and the documented misuse errors.
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text.
 #include <tavix/regex.hpp>
+#include <tavix/regex/v4/lazy_dfa.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -185,6 +187,19 @@ bool run_both(const std::basic_string<charT>& pattern, const std::basic_string<c
     tavix::re_detail::testing_only_set_prefilters(true);
     if (plain != trace && !hit_limit(trace) && !hit_limit(plain))
         fail("runs with and without the prefilters disagree");
+    // The backtracker's single-repeat fast paths (possessive repeats, run scans), on and off,
+    // with the backtracker forced: over narrow text the automaton may have answered above.
+    namespace rd = tavix::re_detail;
+    const rd::engine_choice old_engine = rd::testing_only_set_engine(rd::engine_choice::backtracker);
+    const std::vector<long> fast
+        = sizeof(charT) == 1 ? run(e, text.data() + skip, text.data() + text.size(), flags, options) : trace;
+    rd::testing_only_set_repeat_fast_paths(false);
+    const std::vector<long> slow = run(e, text.data() + skip, text.data() + text.size(), flags, options);
+    rd::testing_only_set_repeat_fast_paths(true);
+    rd::testing_only_set_engine(old_engine);
+    // Giving nothing back is less work: a run stopped by a limit may finish the other way.
+    if (fast != slow && !hit_limit(fast) && !hit_limit(slow))
+        fail("runs with and without the single-repeat fast paths disagree");
     return e.status() == 0;
 }
 

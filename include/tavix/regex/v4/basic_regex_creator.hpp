@@ -44,6 +44,13 @@
 namespace tavix {
 namespace re_detail {
 
+// Traits whose translate(c, false) is c for every character, so that a case-sensitive literal
+// character is taken by itself alone, however wide the character type: the library's own.
+template <class traits>
+struct plain_translate_is_identity : has_code_point_order<traits> {};
+template <class charT>
+struct plain_translate_is_identity<regex_traits<charT, cpp_regex_traits<charT>>> : std::true_type {};
+
 // One element of a bracket expression: a character (second == 0) or a two-character collating
 // element.
 template <class charT>
@@ -304,6 +311,16 @@ private:
     int calculate_backstep(re_syntax_base* state);
     unsigned get_restart_type(re_syntax_base* state);
     void probe_leading_repeat(re_syntax_base* state);
+    // The single-repeat marks (mark_single_repeats): which bytes a repeat's body takes, the
+    // bytes that end a set's run, and whether a continuation can begin at a byte of the body
+    // (after another one when after_body), by a walk over its zero-width states and then its
+    // start map.
+    void mark_single_repeats();
+    bool repeat_body_bytes(const re_repeat* rep, bool icase, bool* body);
+    void find_stop_bytes(re_repeat* rep);
+    bool continuation_excludes(const re_syntax_base* state, const bool* body, bool after_body, bool icase,
+                               unsigned depth);
+    bool word_byte(unsigned i);
     void compute_line_crossing();
     // Literal-set extraction (build_literal_set): one walk over the paths from the first state.
     static constexpr unsigned max_variants = 4; // bytes one position may be
@@ -538,6 +555,8 @@ void basic_regex_creator<charT, traits>::insert_repeat(std::ptrdiff_t offset, st
     rep->max = max;
     rep->greedy = greedy;
     rep->leading = false;
+    rep->possessive = false;
+    rep->stop_count = 0;
     re_jump* jmp = static_cast<re_jump*>(append_state(syntax_element_jump, sizeof(re_jump)));
     jmp->alt.i = offset - getoffset(jmp);
     // The append may have moved the storage: the rep is found again by its offset.
@@ -857,6 +876,7 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
     create_startmap(m_pdata->m_first_state, m_pdata->m_startmap, &(m_pdata->m_can_be_null), mask_both);
     m_pdata->m_restart_type = get_restart_type(m_pdata->m_first_state);
     probe_leading_repeat(m_pdata->m_first_state);
+    mark_single_repeats();
     compute_line_crossing();
     list_start_bytes(m_pdata->m_startmap, m_pdata->m_start_bytes, m_pdata->m_start_byte_count);
     make_scan_map();
@@ -1385,12 +1405,18 @@ bool basic_regex_creator<charT, traits>::admits(unsigned i, unsigned char filter
 {
     if (filter == 0)
         return true;
+    return word_byte(i) ? (filter & filter_non_word) == 0 : (filter & filter_word) == 0;
+}
+
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::word_byte(unsigned i)
+{
     if (!m_word_table_ready) {
         for (unsigned c = 0; c < 256; ++c)
             m_word_table[c] = m_traits.isctype(static_cast<charT>(c), m_word_mask);
         m_word_table_ready = true;
     }
-    return m_word_table[i] ? (filter & filter_non_word) == 0 : (filter & filter_word) == 0;
+    return m_word_table[i];
 }
 
 template <class charT, class traits>
@@ -1803,6 +1829,234 @@ void basic_regex_creator<charT, traits>::probe_leading_repeat(re_syntax_base* st
             static_cast<re_repeat*>(state)->leading = true;
         return;
     }
+}
+
+// Marks the specialised repeats: the stop bytes of narrow set repeats, and which greedy ones
+// are possessive. A greedy specialised repeat that has taken n characters may give them back
+// one at a time and let its continuation try each position it passes. Every such position
+// holds a character the body took, and unless it is the first position the body could stop at,
+// the one before it holds another. When no continuation can begin there, giving back is bound
+// to fail, and the repeat is marked possessive. A wider character outside 0-255 passes every
+// start map, so no map can rule it out: wide programs mark only repeats of one case-sensitive
+// character below 256. No possessive marks in programs with calls: the end of a called group
+// returns to a continuation no walk over storage order sees.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::mark_single_repeats()
+{
+    {
+        // These walks have their own budget, linear in the program's size like every other's,
+        // so that they never take from the analyses that run after them.
+        const std::size_t spent = m_total_steps;
+        m_total_steps = 0;
+        const bool l_icase = m_icase;
+        bool icase = m_icase;
+        for (re_syntax_base* state = m_pdata->m_first_state; state; state = state->next.p) {
+            if (state->type == syntax_element_toggle_case) {
+                icase = static_cast<const re_case*>(state)->icase;
+                continue;
+            }
+            if (!is_specialised_repeat(state->type))
+                continue;
+            re_repeat* rep = static_cast<re_repeat*>(state);
+            find_stop_bytes(rep);
+            if (m_has_calls || !rep->greedy || rep->min >= rep->max)
+                continue;
+            bool body[256];
+            if (!repeat_body_bytes(rep, icase, body))
+                continue;
+            rep->possessive = continuation_excludes(after_repeat(rep), body, rep->min > 0, icase, 0);
+        }
+        m_icase = l_icase;
+        m_total_steps = spent;
+    }
+}
+
+// The bytes a set repeat's body refuses, when there are one to three and they are the same
+// under either case setting: the run then ends exactly at the first of them.
+template <class charT, class traits>
+void basic_regex_creator<charT, traits>::find_stop_bytes(re_repeat* rep)
+{
+    rep->stop_count = 0;
+    if (rep->type != syntax_element_short_set_rep)
+        return;
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    const unsigned char* map = single_repeat_body<re_set>(rep)->_map;
+    const auto takes = [this, map](unsigned c, bool icase) {
+        const charT t = m_traits.translate(static_cast<charT>(c), icase);
+        return map[static_cast<unsigned char>(static_cast<uchar_type>(t))] != 0;
+    };
+    unsigned char stops[3];
+    unsigned count = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool taken = takes(c, false);
+        if (taken != takes(c, true))
+            return;
+        if (taken)
+            continue;
+        if (count == 3)
+            return;
+        stops[count++] = static_cast<unsigned char>(c);
+    }
+    if (count == 0)
+        return;
+    std::copy(stops, stops + count, rep->stop_bytes);
+    rep->stop_count = static_cast<unsigned char>(count);
+}
+
+// body[c]: whether the repeat's one body state takes the byte c under the case setting icase,
+// which is the one in storage order at the repeat (as for the start maps the matcher relies
+// on). False when the body's characters cannot be listed, or may lie outside 0-255.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::repeat_body_bytes(const re_repeat* rep, bool icase, bool* body)
+{
+    typedef typename std::make_unsigned<charT>::type uchar_type;
+    if constexpr (sizeof(charT) > 1) {
+        if (rep->type != syntax_element_char_rep || icase || !plain_translate_is_identity<traits>::value)
+            return false;
+        const charT what = *reinterpret_cast<const charT*>(single_repeat_body<re_literal>(rep) + 1);
+        if (static_cast<uchar_type>(what) > 0xFF)
+            return false;
+        std::fill(body, body + 256, false);
+        body[static_cast<uchar_type>(what)] = true;
+        return true;
+    } else {
+        const auto folds = [this, icase](unsigned c, auto takes) {
+            return takes(m_traits.translate(static_cast<charT>(c), icase));
+        };
+        switch (rep->type) {
+        case syntax_element_dot_rep:
+            std::fill(body, body + 256, true);
+            return true;
+        case syntax_element_char_rep: {
+            const charT what = *reinterpret_cast<const charT*>(single_repeat_body<re_literal>(rep) + 1);
+            for (unsigned c = 0; c < 256; ++c)
+                body[c] = folds(c, [what](charT t) { return t == what; });
+            return true;
+        }
+        case syntax_element_short_set_rep: {
+            const unsigned char* map = single_repeat_body<re_set>(rep)->_map;
+            for (unsigned c = 0; c < 256; ++c)
+                body[c] = folds(c, [map](charT t) {
+                    return map[static_cast<unsigned char>(static_cast<uchar_type>(t))] != 0;
+                });
+            return true;
+        }
+        case syntax_element_long_set_rep: {
+            const re_set_long<m_type>* set = single_repeat_body<re_set_long<m_type>>(rep);
+            for (unsigned c = 0; c < 256; ++c)
+                body[c] = long_set_admits(static_cast<charT>(c), set, *m_pdata, icase);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+// Whether the continuation that begins at state can never match at a position p inside the
+// text whose character is a body byte (and, when after_body, whose previous character is one
+// too). Zero-width states do not move p: word tests are decided by the body's word bytes, a
+// look-ahead's body must match at p as well as what follows it, and every other one is passed.
+// The first state that is not zero-width is judged by a start-map walk, a superset of the
+// characters a match from there begins with, so an answer of true is never wrong.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::continuation_excludes(const re_syntax_base* state, const bool* body,
+                                                               bool after_body, bool icase, unsigned depth)
+{
+    constexpr unsigned depth_limit = 16; // nested look-aheads followed
+    bool all_word = true, no_word = true;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (body[c]) {
+            const bool w = word_byte(c);
+            all_word = all_word && w;
+            no_word = no_word && !w;
+        }
+    }
+    while (state) {
+        if (++m_total_steps > m_total_limit)
+            return false;
+        switch (state->type) {
+        case syntax_element_toggle_case:
+            icase = static_cast<const re_case*>(state)->icase;
+            state = state->next.p;
+            continue;
+        case syntax_element_word_boundary:
+            // Both neighbours are body bytes: the same side of every word boundary.
+            if (after_body && (all_word || no_word))
+                return true;
+            state = state->next.p;
+            continue;
+        case syntax_element_within_word:
+            if (no_word)
+                return true;
+            state = state->next.p;
+            continue;
+        case syntax_element_word_start:
+            if (no_word || (after_body && all_word))
+                return true;
+            state = state->next.p;
+            continue;
+        case syntax_element_word_end:
+            if (all_word || (after_body && no_word))
+                return true;
+            state = state->next.p;
+            continue;
+        case syntax_element_startmark: {
+            const int index = static_cast<const re_brace*>(state)->index;
+            if (index >= 0) {
+                state = state->next.p;
+                continue;
+            }
+            if (index == brace_positive_assert && lookbehind_backstep(state) == nullptr) {
+                if (depth < depth_limit
+                    && continuation_excludes(guarded_body(state), body, after_body, icase, depth + 1))
+                    return true;
+                state = after_guarded(state);
+                continue;
+            }
+            if (index == brace_positive_assert || index == brace_negative_assert) {
+                state = after_guarded(state);
+                continue;
+            }
+            break;
+        }
+        case syntax_element_endmark: {
+            const int index = static_cast<const re_brace*>(state)->index;
+            if (index >= 0) {
+                state = state->next.p;
+                continue;
+            }
+            // The end of an assertion's or independent sub-expression's body: what the run
+            // that evaluates it goes on with is not in storage order.
+            if (index != brace_conditional)
+                return false;
+            break;
+        }
+        default:
+            // A specialised repeat that takes at least one character begins with its body: the
+            // body's half of its map, where the whole map also admits what follows it.
+            if (is_specialised_repeat(state->type) && static_cast<const re_repeat*>(state)->min > 0) {
+                const unsigned char* map = static_cast<const re_repeat*>(state)->_map;
+                for (unsigned c = 0; c < 256; ++c) {
+                    if (body[c] && (map[c] & mask_next))
+                        return false;
+                }
+                return true;
+            }
+            break;
+        }
+        unsigned char map[256] = {};
+        unsigned null = 0;
+        m_icase = icase;
+        start_walk_budget();
+        create_startmap(const_cast<re_syntax_base*>(state), map, &null, mask_next);
+        for (unsigned c = 0; c < 256; ++c) {
+            if (body[c] && (map[c] & mask_next))
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 template <class charT, class traits>

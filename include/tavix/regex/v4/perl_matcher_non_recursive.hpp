@@ -770,9 +770,23 @@ bool perl_matcher<BidiIterator, Allocator, traits>::finish_single_repeat(std::si
     if (effective_greedy(rep)) {
         if (rep->leading && count < rep->max)
             restart = position;
+        pstate = rep->alt.p;
+        // Under match_partial every record stays: its unwinder notes a partial match at the end
+        // of the text.
+        if (repeat_fast_paths_enabled() && !(m_match_flags & regex_constants::match_partial)) {
+            // A possessive repeat keeps no record, and its continuation need not start where
+            // it cannot begin.
+            if (rep->possessive)
+                return continuation_possible(rep);
+            // Nor does one that ends the match under Perl rules outside a call: the match
+            // holds here, or (under match_all, short of the end) at no position it could give
+            // back either.
+            if (pstate->type == syntax_element_match && m_current_call == nullptr
+                && !(m_match_flags & regex_constants::match_posix))
+                return true;
+        }
         if (count > rep->min)
             push_single_repeat(count, rep, position, state_kind_greedy_single_repeat);
-        pstate = rep->alt.p;
         return true;
     }
     if (count < rep->max)
@@ -825,8 +839,25 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_char_repeat()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_set_repeat()
 {
-    const re_set* set = single_repeat_body<re_set>(static_cast<const re_repeat*>(pstate));
+    const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    const re_set* set = single_repeat_body<re_set>(rep);
     const unsigned char* map = set->_map;
+    if constexpr (std::is_same<BidiIterator, const char*>::value) {
+        // A set that refuses at most three bytes, whatever the case setting: its run ends at
+        // the first of them, found by a vector scan; the rest is match_single_repeat's.
+        if (rep->stop_count != 0 && repeat_fast_paths_enabled()) {
+            const std::size_t desired = effective_greedy(rep) ? rep->max : rep->min;
+            const std::size_t left = static_cast<std::size_t>(last - position);
+            const char* const end = left < desired ? last : position + desired;
+            const char* const p = scan_bytes(position, end, rep->stop_bytes, rep->stop_count);
+            const std::size_t count = static_cast<std::size_t>(p - position);
+            position = p;
+            state_count += static_cast<std::ptrdiff_t>(count);
+            if (count < rep->min)
+                return false;
+            return finish_single_repeat(count, rep, state_kind_short_set_repeat);
+        }
+    }
     if (!icase)
         return match_single_repeat([map](BidiIterator i) { return map[static_cast<unsigned char>(*i)] != 0; },
                                    state_kind_short_set_repeat);

@@ -223,6 +223,17 @@ std::string dump_program(const regex_data<charT, traits>& d)
             std::snprintf(buf, sizeof buf, " id=%d leading=%d greedy=%d", rep->id, rep->leading ? 1 : 0,
                           rep->greedy ? 1 : 0);
             out += buf;
+            if (rep->possessive)
+                out += " possessive";
+            if (rep->stop_count) {
+                out += " stops=[";
+                for (unsigned i = 0; i < rep->stop_count; ++i) {
+                    if (i)
+                        out += ',';
+                    dump_append_char(out, rep->stop_bytes[i], true);
+                }
+                out += ']';
+            }
             dump_alt_fields(out, rep, offset_of(rep->alt.p));
             break;
         }

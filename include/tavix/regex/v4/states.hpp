@@ -8,12 +8,14 @@
 #ifndef TAVIX_REGEX_V4_STATES_HPP
 #define TAVIX_REGEX_V4_STATES_HPP
 
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 
+#include <tavix/regex/config.hpp>
 #include <tavix/regex/v4/error_type.hpp>
 #include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/inner_literal.hpp>
@@ -134,7 +136,29 @@ struct re_repeat : public re_alt {
     int id;          // repeat number in program order, assigned at finalisation
     bool leading;
     bool greedy;
+    // A greedy specialised repeat that never gives back: every character it could give back
+    // would leave its continuation to begin where the continuation cannot, so the matcher
+    // keeps no backtracking record of it. Written by finalisation.
+    bool possessive;
+    // A repeat of a narrow set that takes every byte but at most three, under either case
+    // setting: those bytes, in ascending order, end its run, and a scan for them measures the
+    // run. stop_count is their number, 0 when the run is tested byte by byte.
+    unsigned char stop_bytes[3];
+    unsigned char stop_count;
 };
+
+#ifdef TAVIX_REGEX_TESTING_HOOKS
+// Whether the matcher takes the single-repeat fast paths (re_repeat::possessive, the run scan
+// of stop_bytes); process-wide, read once per repeat run (inline: a call per run would be a
+// cost the benchmark build, which has the hooks, measures). Tests turn them off to check that
+// the plain path gives the same answers.
+TAVIX_REGEX_DECL extern std::atomic<bool> repeat_fast_paths_on;
+inline bool repeat_fast_paths_enabled() noexcept { return repeat_fast_paths_on.load(std::memory_order_relaxed); }
+// Returns the previous setting.
+TAVIX_REGEX_DECL bool testing_only_set_repeat_fast_paths(bool enabled) noexcept;
+#else
+constexpr bool repeat_fast_paths_enabled() noexcept { return true; }
+#endif
 
 // 1 for a member, indexed by the unsigned byte of the translated character; negation folded in.
 struct re_set : public re_syntax_base {
