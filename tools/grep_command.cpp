@@ -222,7 +222,19 @@ void grep_command::search_descriptor(const std::string& name, int fd, const stru
     const std::size_t read_size = asked != 0 && asked < line_reader::default_read_size
                                       ? static_cast<std::size_t>(asked)
                                       : line_reader::default_read_size;
-    line_reader input = st != nullptr ? line_reader(fd, m_eol, read_size, *st) : line_reader(fd, m_eol, read_size);
+    // A buffer grown for a long line is not kept for the files after it.
+    struct keep_small {
+        read_buffer& buffer;
+        ~keep_small()
+        {
+            if (buffer.capacity > 4 * line_reader::default_read_size) {
+                buffer.data.reset();
+                buffer.capacity = 0;
+            }
+        }
+    } const trim{m_read_buffer};
+    line_reader input =
+        st != nullptr ? line_reader(fd, m_eol, read_size, *st, m_read_buffer) : line_reader(fd, m_eol, read_size);
     file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;
