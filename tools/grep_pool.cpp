@@ -114,7 +114,7 @@ void search_pool::add_batch()
     queue_rest(m_root);
     const bool moved = write_ready() && m_waiting_for_writes != 0;
     const bool added = for_workers != 0 && m_idle_workers != 0;
-    hold.unlock();
+    hand_over(hold, nullptr);
     wake(added, moved);
 }
 
@@ -157,7 +157,9 @@ void search_pool::finish(grep_command& cmd)
     m_work.notify_all();
     for (std::thread& t : m_threads)
         t.join();
+    std::unique_lock<std::mutex> hold(m_lock);
     write_ready();
+    hand_over(hold, nullptr);
     flush_pending();
     for (const std::unique_ptr<grep_command>& c : m_commands)
         cmd.absorb(c->any_selected(), c->any_error());
@@ -175,6 +177,25 @@ void search_pool::write_out(const captured_output& out)
                 flush_pending();
         }
     }
+}
+
+void search_pool::hand_over(std::unique_lock<std::mutex>& hold, const captured_output* last)
+{
+    if (m_to_write.empty() && last == nullptr) {
+        hold.unlock();
+        return;
+    }
+    std::vector<captured_output> outputs;
+    outputs.swap(m_to_write);
+    // Taken before the pool's lock is let go, so that writers write in the order they took outputs.
+    std::unique_lock<std::mutex> writing(m_write_lock);
+    hold.unlock();
+    for (const captured_output& out : outputs)
+        write_out(out);
+    if (last != nullptr)
+        write_out(*last);
+    if (m_flush_each || last != nullptr)
+        flush_pending();
 }
 
 void search_pool::flush_pending()
@@ -199,7 +220,7 @@ bool search_pool::write_ready()
             break;
         if (!f.own_written) {
             m_held -= dir.out.bytes;
-            write_out(dir.out);
+            m_to_write.push_back(std::move(dir.out));
             dir.out = captured_output();
             f.own_written = true;
             moved = true;
@@ -224,12 +245,10 @@ bool search_pool::write_ready()
         if (!child->done)
             break;
         m_held -= child->out.bytes;
-        write_out(child->out);
+        m_to_write.push_back(std::move(child->out));
         m_garbage.push_back(std::move(dir.children[f.next]));
         ++f.next;
         moved = true;
-        if (m_flush_each)
-            flush_pending();
     }
     return moved;
 }
@@ -244,8 +263,8 @@ void search_pool::take_turn(node* n, std::vector<node*>& searched)
     ++m_waiting_for_writes;
     m_written.wait(hold, [this, n] { return at_cursor(n); });
     --m_waiting_for_writes;
-    write_out(n->out);
-    flush_pending();
+    // Nothing is written past `n` while it is searched, and its output is this thread's.
+    hand_over(hold, &n->out);
     n->out.pieces.clear();
     n->out.bytes = 0; // not counted in m_held: the node is not finished
     n->out.direct = true;
@@ -373,6 +392,12 @@ void search_pool::work(grep_command& cmd)
     std::vector<std::unique_ptr<node>> written; // freed once the lock is let go
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
+        if (!m_to_write.empty() && (m_queue.empty() || m_held > held_limit)) {
+            // About to wait: what is ready is written first.
+            hand_over(hold, nullptr);
+            hold.lock();
+            continue;
+        }
         if (m_queue.empty()) {
             // A tree being read may still queue nodes.
             if (m_closing && m_reading == 0)
@@ -408,7 +433,7 @@ void search_pool::work(grep_command& cmd)
         m_reading += reading ? 1 : 0;
         const bool more = !m_queue.empty() && m_idle_workers != 0;
         const bool shrank = dir == &m_root && m_waiting_for_writes != 0;
-        hold.unlock();
+        hand_over(hold, nullptr);
         wake(more, shrank);
         written.clear(); // what the last round wrote, freed without the lock
         for (node* n : taken) {

@@ -104,13 +104,16 @@ private:
     std::size_t complete(node& n, std::vector<std::unique_ptr<node>>& found);
     // Queues the tree `dir` if it has children no worker took yet; called with the lock held.
     void queue_rest(node& dir);
-    // Writes every finished node the cursor reaches, in order, and frees it; called with the lock
-    // held. Returns whether the cursor moved.
+    // Moves the output of every finished node the cursor reaches, in order, to m_to_write and
+    // frees the node; called with the lock held. Returns whether the cursor moved.
     bool write_ready();
     // Whether `n` is the next node to write; called with the lock held.
     bool at_cursor(const node* n) const;
     void write_out(const captured_output& out);
-    // Writes what m_pending holds; called with the lock held.
+    // Lets the lock `hold` go and writes the outputs the cursor passed, then `last` (if not
+    // null) and what m_pending holds; called with `hold` held.
+    void hand_over(std::unique_lock<std::mutex>& hold, const captured_output* last);
+    // Writes what m_pending holds; called with m_write_lock held.
     void flush_pending();
     // Blocks the search of `n` until every node before it has been written, then writes what it
     // holds; marks the files of `searched` (searched before it by the same worker) done first.
@@ -129,9 +132,13 @@ private:
     const std::size_t m_window; // operands queued at most before the one naming them waits
     const bool m_flush_each;    // each file's output written when it is done (a terminal, --line-buffered)
     const options& m_opt;
-    // Standard output of written nodes not yet handed to the system: many files print a line or two.
+    // Standard output of written nodes not yet handed to the system: many files print a line or
+    // two. Guarded by m_write_lock, which writers take before they let m_lock go.
     std::string m_pending;
+    std::mutex m_write_lock;
     std::mutex m_lock;
+    // Outputs the cursor passed, in order, not yet taken by a writer.
+    std::vector<captured_output> m_to_write;
     std::condition_variable m_work;    // a node was queued, or the pool closes
     std::condition_variable m_written; // the cursor moved, or the queue shrank
     node m_root{node::kind::tree};
