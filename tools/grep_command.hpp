@@ -97,8 +97,9 @@ private:
     static unsigned long long offset_of(const file_state& f, const char* ls);
     // Searches the current run of lines; returns false when nothing more is wanted from the file.
     bool scan(file_state& f);
-    // `st`: the descriptor's fstat, when the caller has it.
-    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr);
+    // `st`: the descriptor's fstat, when the caller has it. `listed`: a file a walk listed as
+    // regular, not asked again (see search_path).
+    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr, bool listed = false);
 
     const options& m_opt;
     char m_eol; // the line terminator: a newline, or NUL under -z

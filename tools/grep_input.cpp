@@ -30,6 +30,12 @@ line_reader::line_reader(int fd, char eol, std::size_t read_size, const struct s
 {
 }
 
+line_reader::line_reader(int fd, char eol, std::size_t read_size, read_buffer& buffer)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size), m_regular(true),
+      m_size_asked(false), m_buf(buffer)
+{
+}
+
 line_reader::line_reader(int fd, char eol, std::size_t read_size, const struct stat& st, read_buffer& buffer)
     : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size),
       m_regular(S_ISREG(st.st_mode)), m_initial_size(m_regular ? static_cast<unsigned long long>(st.st_size) : 0),
@@ -93,6 +99,13 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             last = first + m_filled;
             m_kept = m_filled;
             return status::lines;
+        }
+        if (!m_size_asked && static_cast<std::size_t>(n) == m_read_size) {
+            // A file of more than one read: its size now, against which a shrink is told.
+            m_size_asked = true;
+            struct stat st;
+            if (::fstat(m_fd, &st) == 0)
+                m_initial_size = static_cast<unsigned long long>(st.st_size);
         }
         m_read_total += static_cast<unsigned long long>(n);
         m_filled += static_cast<std::size_t>(n);

@@ -47,6 +47,10 @@ public:
     // The same, reading into `buffer`, which must outlive the reader; it may have grown when the
     // reader is gone.
     line_reader(int fd, char eol, std::size_t read_size, const struct stat& st, read_buffer& buffer);
+    // A descriptor the caller knows to be a regular file without an fstat (a walk listed it so),
+    // reading into `buffer`. Its size is asked only when it fills a whole read: a file read in
+    // one read cannot be told to have shrunk (it is read as it was then).
+    line_reader(int fd, char eol, std::size_t read_size, read_buffer& buffer);
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 
@@ -85,6 +89,7 @@ private:
     std::size_t m_read_size;
     bool m_regular = false;
     unsigned long long m_initial_size = 0; // size of a regular file when the reader was made
+    bool m_size_asked = true;              // m_initial_size is known (or needs no asking)
     read_buffer m_own;
     read_buffer& m_buf; // m_own, or the caller's
     std::size_t m_kept = 0;     // offset of the bytes not yet handed out (a partial line)

@@ -171,6 +171,9 @@ void search_pool::write_out(const captured_output& out)
         if (p.to_stderr) {
             flush_pending();
             std::fwrite(p.text.data(), 1, p.text.size(), stderr);
+        } else if (p.text.size() >= 1 << 16) {
+            flush_pending(); // a large piece is written as it is, not copied first
+            write_stdout(p.text.data(), p.text.data() + p.text.size());
         } else {
             m_pending += p.text;
             if (m_pending.size() >= 1 << 16)
@@ -323,8 +326,11 @@ void search_pool::read_tree(grep_command& cmd, node& n, std::vector<std::unique_
 void search_pool::search(grep_command& cmd, node& n, std::vector<std::unique_ptr<node>>& found,
                          std::vector<node*>& searched)
 {
-    if (n.what == node::kind::file)
-        n.out.go_direct = [this, p = &n, &searched] { take_turn(p, searched); };
+    if (n.what == node::kind::file) {
+        // Two pointers: held in the function object itself, with no allocation per file.
+        n.searched_before = &searched;
+        n.out.go_direct = [this, p = &n] { take_turn(p, *p->searched_before); };
+    }
     cmd.capture_into(&n.out);
     try {
         if (n.what == node::kind::tree)

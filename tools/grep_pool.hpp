@@ -76,6 +76,7 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         captured_output out;
+        std::vector<node*>* searched_before = nullptr; // a file being searched: see take_turn
         std::vector<std::unique_ptr<node>> children; // a tree, once read; the root's as operands are
         std::size_t next_untaken = 0; // children before it are taken by workers (or need none)
         bool queued = false;          // in the queue, for its untaken children
