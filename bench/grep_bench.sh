@@ -8,14 +8,15 @@
 # Prints one Markdown table per target: best wall-clock seconds of $RUNS runs, then the speed-up
 # of tavix-grep over each peer (peer time / tavix-grep time; above 1 means tavix-grep is
 # faster) and their geometric means.
-# Usage: grep_bench.sh [TAVIX_GREP]; FILE_MB (200), TREE ("/usr/include /usr/share/doc") and
-# RUNS (3) in the environment. Writes only to a scratch directory it removes; the tree is read.
+# Usage: grep_bench.sh [TAVIX_GREP]; FILE_MB (200), TREE ("/usr/include /usr/share/doc"),
+# RUNS (3) and TARGETS ("file tree": the tables to print) in the environment. Writes only to a scratch directory it removes; the tree is read.
 set -eu
 
 TAVIX_GREP=${1:-./build/tools/tavix-grep}
 FILE_MB=${FILE_MB:-200}
 TREE=${TREE:-/usr/include /usr/share/doc}
 RUNS=${RUNS:-3}
+TARGETS=${TARGETS:-file tree}
 CORPUS=${CORPUS:-bench/data/prose.txt}
 export LC_ALL=C
 
@@ -186,10 +187,15 @@ bench_target() {
 file_mb=$(($(wc -c < "$big") / 1000000))
 echo "tavix-grep against its peers; best of $RUNS runs, wall-clock seconds; LC_ALL=C; $(nproc) processors"
 echo "peers: $(grep --version | head -1), $(rg --version | head -1), $(ugrep --version | head -1 | cut -d' ' -f1-2)"
-echo
-echo "One file: $file_mb MB ($(wc -l < "$big" | tr -d ' ') lines), copies of $CORPUS"
-echo
-bench_target file tavix grep-E grep-P rg ugrep
+case " $TARGETS " in
+  *" file "*)
+    echo
+    echo "One file: $file_mb MB ($(wc -l < "$big" | tr -d ' ') lines), copies of $CORPUS"
+    echo
+    bench_target file tavix grep-E grep-P rg ugrep
+    ;;
+esac
+case " $TARGETS " in *" tree "*) ;; *) exit 0 ;; esac
 echo
 # shellcheck disable=SC2086
 tree_files=$(find $TREE -type f 2> /dev/null | wc -l | tr -d ' ')

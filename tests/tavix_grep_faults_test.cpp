@@ -191,33 +191,47 @@ protected:
 };
 
 // Log rotation by copy and truncate: the file shrinks under the search. The lines already found
-// stay printed, the file is reported, and the next file is searched.
+// stay printed, the file is reported, and the next file is searched; whether the file is named
+// or found by walking a directory (whose files are sized only once they fill a read).
 TEST_F(tavix_grep_faults_test, a_file_that_shrinks_while_searched_is_reported_and_the_rest_kept)
 {
     std::string big;
     for (int i = 0; big.size() < (4u << 20); ++i)
         big += "hit " + std::to_string(i) + "\n";
-    write_file(dir / "big.txt", big);
-    piped_child child(dir.path(), {"hit|foo", "big.txt", "b.txt"});
-    ASSERT_TRUE(child.started());
-    child.close_input();
-    // Every line matches, so the command is held by the pipe long before it reaches the end.
-    const std::string first = child.read_line();
-    ASSERT_EQ(first, "big.txt:hit 0\n");
-    ASSERT_EQ(::truncate((dir / "big.txt").c_str(), 1000), 0);
-    const std::string out = first + child.read_rest();
-    EXPECT_EQ(child.wait(), 2);
-    EXPECT_EQ(child.err(), "tavix-grep: big.txt: file shrank while it was read\n");
-    const std::string last = "b.txt:two foo\n";
-    ASSERT_GT(out.size(), last.size());
-    EXPECT_EQ(out.substr(out.size() - last.size()), last);
-    EXPECT_LT(out.size(), big.size());
-    // What was printed of big.txt is whole lines of it, from its start.
-    std::string::size_type pos = 0;
-    for (int i = 0; pos < out.size() - last.size(); ++i) {
-        const std::string expected = "big.txt:hit " + std::to_string(i) + "\n";
-        ASSERT_EQ(out.compare(pos, expected.size(), expected), 0) << "at byte " << pos;
-        pos += expected.size();
+    make_dir(dir / "tree");
+    write_file(dir / "tree/z.txt", "two foo\n");
+    struct shrink_case {
+        std::vector<std::string> args;
+        std::string big_name;
+        std::string last;
+    };
+    const std::vector<shrink_case> cases = {
+        {{"hit|foo", "big.txt", "b.txt"}, "big.txt", "b.txt:two foo\n"},
+        {{"-j1", "-r", "hit|foo", "tree"}, "tree/big.txt", "tree/z.txt:two foo\n"},
+    };
+    for (const shrink_case& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        write_file(dir / c.big_name, big);
+        piped_child child(dir.path(), c.args);
+        ASSERT_TRUE(child.started());
+        child.close_input();
+        // Every line matches, so the command is held by the pipe long before it reaches the end.
+        const std::string first = child.read_line();
+        ASSERT_EQ(first, c.big_name + ":hit 0\n");
+        ASSERT_EQ(::truncate((dir / c.big_name).c_str(), 1000), 0);
+        const std::string out = first + child.read_rest();
+        EXPECT_EQ(child.wait(), 2);
+        EXPECT_EQ(child.err(), "tavix-grep: " + c.big_name + ": file shrank while it was read\n");
+        ASSERT_GT(out.size(), c.last.size());
+        EXPECT_EQ(out.substr(out.size() - c.last.size()), c.last);
+        EXPECT_LT(out.size(), big.size());
+        // What was printed of the big file is whole lines of it, from its start.
+        std::string::size_type pos = 0;
+        for (int i = 0; pos < out.size() - c.last.size(); ++i) {
+            const std::string expected = c.big_name + ":hit " + std::to_string(i) + "\n";
+            ASSERT_EQ(out.compare(pos, expected.size(), expected), 0) << "at byte " << pos;
+            pos += expected.size();
+        }
     }
 }
 

@@ -66,12 +66,13 @@ protected:
     // It reads its input in large blocks; a second switch makes them a few bytes long, so that
     // the edges between runs of lines fall everywhere, which must not change the answer either.
     // Literal patterns have their lines found by a literal scan; a third switch leaves them to
-    // the matcher.
+    // the matcher, and a fourth leaves a single word to the set scan, not to its rarest byte.
     static std::vector<std::vector<std::string>> both_search_paths(const std::vector<std::string>& args)
     {
         std::vector<std::vector<std::string>> ways = {args, {"--testing-only-line-by-line"},
                                                       {"--testing-only-read-size=5"},
-                                                      {"--testing-only-no-literal-lines"}};
+                                                      {"--testing-only-no-literal-lines"},
+                                                      {"--testing-only-no-rare-byte"}};
         for (std::size_t i = 1; i < ways.size(); ++i)
             ways[i].insert(ways[i].end(), args.begin(), args.end());
         return ways;
@@ -261,6 +262,12 @@ TEST_F(tavix_grep_test, literal_patterns_select_the_lines_the_matcher_selects)
         {{"-c", "b"}, "a\nb", "1\n", "", 0},
         // NUL-ended records: a newline is ordinary text inside one.
         {{"-z", "-e", "b", "-e", "zz"}, std::string("a\0b\nc\0d", 7), std::string("b\nc\0", 4), "", 0},
+        // One word looked for by its rarest byte: the word alone, cut short by the text end, and
+        // where that byte is so common in the text that the set scan takes over.
+        {{"-n", "Q"}, "a\nxQy\nQ", "2:xQy\n3:Q\n", "", 0},
+        {{"-o", "-b", "xQz"}, "xQzxQ\nxQ\nzxQz", "0:xQz\n10:xQz\n", "", 0},
+        {{"-o", "-b", "aZ9"}, std::string(200, 'Z') + "aZ9\n" + std::string(100, 'Z') + "\naZ9", "200:aZ9\n305:aZ9\n", "", 0},
+        {{"-c", "aZ9"}, std::string(300, 'Z') + "aZ\n", "0\n", "", 1},
     });
 }
 
@@ -819,9 +826,11 @@ TEST_F(tavix_grep_gnu_test, word_lists_agree_with_gnu_grep_and_with_the_plain_al
                 plain.insert(plain.begin(), "--testing-only-no-word-trie");
                 EXPECT_EQ(run(plain).out, ours.out) << "args:" << describe(plain);
             }
-            std::vector<std::string> matcher_lines = args;
-            matcher_lines.insert(matcher_lines.begin(), "--testing-only-no-literal-lines");
-            EXPECT_EQ(run(matcher_lines).out, ours.out) << "args:" << describe(matcher_lines);
+            for (const char* other_scan : {"--testing-only-no-literal-lines", "--testing-only-no-rare-byte"}) {
+                std::vector<std::string> scanned = args;
+                scanned.insert(scanned.begin(), other_scan);
+                EXPECT_EQ(run(scanned).out, ours.out) << "args:" << describe(scanned);
+            }
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h> // symlink
+
 namespace {
 
 using tavix_test::describe;
@@ -112,6 +114,65 @@ TEST_F(tavix_grep_threads_test, output_follows_the_walk_order)
     const run_result r = run({"-j8", "-r", "-c", "x", "t"});
     EXPECT_EQ(r.out, "t/m.txt:1\nt/z.txt:30001\nt/a/1.txt:1\nt/a/2.txt:1\nt/b/1.txt:1\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A tree whose directories the workers read while others search: wide and deep, with files
+// beside sub-directories, empty directories, links back up the tree (reported under -R where
+// the walk meets them), and files printing more than a file may hold back at several depths,
+// so that files wait for directories still unread before them.
+void make_wide_tree(const std::string& root)
+{
+    make_dir(root);
+    std::string big;
+    for (int line = 0; line < 9000; ++line)
+        big += "needle " + std::to_string(line) + " held back\n";
+    for (int d = 0; d < 12; ++d) {
+        std::string where = root + "/w" + std::to_string(d);
+        make_dir(where);
+        for (int depth = 0; depth < d % 4 + 1; ++depth) {
+            for (int i = 0; i < d % 3; ++i)
+                write_file(where + "/f" + std::to_string(i), "needle " + where + "\n");
+            if (d % 5 == depth)
+                write_file(where + "/big", big);
+            make_dir(where + "/empty");
+            where += "/n" + std::to_string(depth);
+            make_dir(where);
+        }
+        write_file(where + "/leaf", d % 2 == 0 ? "needle leaf\n" : "hay\n");
+        if (d % 4 == 3) {
+            ASSERT_EQ(::symlink("../..", (where + "/up").c_str()), 0);
+        }
+    }
+    write_file(root + "/z.txt", "needle last\n");
+}
+
+TEST_F(tavix_grep_threads_test, trees_read_by_the_workers_print_what_one_thread_prints)
+{
+    make_wide_tree(dir / "wide");
+    make_tree(dir / "tree");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-r", "needle", "wide"},
+        {"-R", "-c", "needle", "wide"},
+        {"-R", "-l", "needle", "wide/w3", "wide/w7"},
+        {"-rn", "needle", "wide", "tree/top.txt", "missing", "tree", "wide/w1"},
+        {"-r", "--exclude-dir=n1", "-L", "leaf", "wide"},
+        {"-r", "-h", "leaf", "wide/", "wide//w2"},
+        {"-r", "needle"}, // the current directory, named without "./"
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> one = args;
+        one.insert(one.begin(), "-j1");
+        const run_result expected = run(one);
+        ASSERT_FALSE(expected.out.empty()) << describe(one);
+        for (const std::string threads : {"-j2", "-j7", "-j32"}) {
+            std::vector<std::string> many = args;
+            many.insert(many.begin(), threads);
+            const run_result r = run(many);
+            EXPECT_EQ(r.out, expected.out) << describe(many);
+            EXPECT_EQ(r.err, expected.err) << describe(many);
+            EXPECT_EQ(r.status, expected.status) << describe(many);
+        }
+    }
 }
 
 TEST_F(tavix_grep_threads_test, bad_thread_count_is_refused)

@@ -89,7 +89,7 @@ TEST_P(tavix_grep_utf8_test, matches_by_character_on_every_search_path)
 {
     const utf8_case& c = GetParam();
     for (const char* path : {"", "--testing-only-line-by-line", "--testing-only-read-size=5",
-                             "--testing-only-no-literal-lines"}) {
+                             "--testing-only-no-literal-lines", "--testing-only-no-rare-byte"}) {
         std::vector<std::string> args = c.args;
         if (*path)
             args.insert(args.begin(), path);

@@ -104,19 +104,24 @@ void grep_command::search_path(const std::string& path, bool named)
     }
     // A file found by the walk was a regular file when listed; opened without waiting (it may
     // have become a FIFO since), it is searched only if it still is one, and skipped silently if
-    // it is gone.
+    // it is gone. Its type is asked only if reading it fails (see search_descriptor): most files
+    // of a tree are read at once, and one fstat each is a tenth of the system's work.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | (named ? 0 : O_NONBLOCK));
     if (fd < 0) {
         if (named || errno != ENOENT)
             report_error(path, std::strerror(errno));
         return;
     }
+    if (!named) {
+        search_descriptor(path, fd, nullptr, true);
+        ::close(fd);
+        return;
+    }
     struct stat st;
     const bool known = ::fstat(fd, &st) == 0;
-    const bool still_regular = known && S_ISREG(st.st_mode);
-    if (named && known && S_ISDIR(st.st_mode))
+    if (known && S_ISDIR(st.st_mode))
         report_error(path, std::strerror(EISDIR));
-    else if (named || still_regular)
+    else
         search_descriptor(path, fd, known ? &st : nullptr);
     ::close(fd);
 }
@@ -216,13 +221,26 @@ bool grep_command::scan(file_state& f)
     return true;
 }
 
-void grep_command::search_descriptor(const std::string& name, int fd, const struct stat* st)
+void grep_command::search_descriptor(const std::string& name, int fd, const struct stat* st, bool listed)
 {
     const unsigned long long asked = m_opt.testing_only_read_size;
     const std::size_t read_size = asked != 0 && asked < line_reader::default_read_size
                                       ? static_cast<std::size_t>(asked)
                                       : line_reader::default_read_size;
-    line_reader input = st != nullptr ? line_reader(fd, m_eol, read_size, *st) : line_reader(fd, m_eol, read_size);
+    // A buffer grown for a long line is not kept for the files after it.
+    struct keep_small {
+        read_buffer& buffer;
+        ~keep_small()
+        {
+            if (buffer.capacity > 4 * line_reader::default_read_size) {
+                buffer.data.reset();
+                buffer.capacity = 0;
+            }
+        }
+    } const trim{m_read_buffer};
+    line_reader input = listed        ? line_reader(fd, m_eol, read_size, m_read_buffer)
+                        : st != nullptr ? line_reader(fd, m_eol, read_size, *st, m_read_buffer)
+                                        : line_reader(fd, m_eol, read_size);
     file_state f{&name, nullptr, nullptr, nullptr, 1, 0, 0, false, false, nullptr, 0};
     m_context.start_file(name);
     bool more = m_opt.max_count != 0;
@@ -234,6 +252,10 @@ void grep_command::search_descriptor(const std::string& name, int fd, const stru
         const char* last = nullptr;
         const line_reader::status got = input.next(first, last);
         if (got == line_reader::status::read_failed) {
+            // A listed file that is no longer a regular one (a FIFO, a directory) is skipped.
+            struct stat now;
+            if (listed && ::fstat(fd, &now) == 0 && !S_ISREG(now.st_mode))
+                return;
             report_error(name, std::strerror(input.error()));
             return;
         }

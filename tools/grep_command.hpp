@@ -6,6 +6,7 @@
 #define TAVIX_GREP_COMMAND_HPP
 
 #include "grep_context.hpp"
+#include "grep_input.hpp"
 #include "grep_options.hpp"
 #include "grep_output.hpp"
 #include "grep_search.hpp"
@@ -25,6 +26,9 @@ public:
     virtual ~file_dispatch() = default;
     virtual void search_path(const std::string& path, bool named) = 0;
     virtual void report(const std::string& text) = 0;
+    // Takes the tree under the directory `dir` (searched with -r), whose reports name it
+    // `shown`, to walk and search there; false: the caller walks it.
+    virtual bool search_tree(const std::string& dir, const std::string& shown) = 0;
 
 protected:
     file_dispatch() = default;
@@ -62,6 +66,11 @@ public:
     // wildcard, which are skipped silently unless they are regular files.
     void search_path(const std::string& path, bool named);
     void search_stdin();
+    // Hands the tree under `dir` to the dispatch, if there is one that walks trees.
+    bool search_tree(const std::string& dir, const std::string& shown)
+    {
+        return m_dispatch != nullptr && m_dispatch->search_tree(dir, shown);
+    }
 
     void finish() { m_out.flush(); }
 
@@ -88,8 +97,9 @@ private:
     static unsigned long long offset_of(const file_state& f, const char* ls);
     // Searches the current run of lines; returns false when nothing more is wanted from the file.
     bool scan(file_state& f);
-    // `st`: the descriptor's fstat, when the caller has it.
-    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr);
+    // `st`: the descriptor's fstat, when the caller has it. `listed`: a file a walk listed as
+    // regular, not asked again (see search_path).
+    void search_descriptor(const std::string& name, int fd, const struct stat* st = nullptr, bool listed = false);
 
     const options& m_opt;
     char m_eol; // the line terminator: a newline, or NUL under -z
@@ -101,6 +111,7 @@ private:
     bool m_any_selected = false;
     bool m_any_error = false;
     file_dispatch* m_dispatch = nullptr;
+    read_buffer m_read_buffer; // shared by the files this command searches, one after another
 };
 
 } // namespace tavix_grep

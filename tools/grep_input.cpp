@@ -14,7 +14,7 @@
 namespace tavix_grep {
 
 line_reader::line_reader(int fd, char eol, std::size_t read_size)
-    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size), m_buf(m_own)
 {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -25,7 +25,21 @@ line_reader::line_reader(int fd, char eol, std::size_t read_size)
 
 line_reader::line_reader(int fd, char eol, std::size_t read_size, const struct stat& st)
     : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size),
-      m_regular(S_ISREG(st.st_mode)), m_initial_size(m_regular ? static_cast<unsigned long long>(st.st_size) : 0)
+      m_regular(S_ISREG(st.st_mode)), m_initial_size(m_regular ? static_cast<unsigned long long>(st.st_size) : 0),
+      m_buf(m_own)
+{
+}
+
+line_reader::line_reader(int fd, char eol, std::size_t read_size, read_buffer& buffer)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size), m_regular(true),
+      m_size_asked(false), m_buf(buffer)
+{
+}
+
+line_reader::line_reader(int fd, char eol, std::size_t read_size, const struct stat& st, read_buffer& buffer)
+    : m_fd(fd), m_eol(eol), m_read_size(read_size != 0 ? read_size : default_read_size),
+      m_regular(S_ISREG(st.st_mode)), m_initial_size(m_regular ? static_cast<unsigned long long>(st.st_size) : 0),
+      m_buf(buffer)
 {
 }
 
@@ -43,31 +57,31 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
     m_offset += m_kept;
     const std::size_t partial = m_filled - m_kept;
     if (partial != 0 && m_kept != 0)
-        std::memmove(m_buffer.get(), m_buffer.get() + m_kept, partial);
+        std::memmove(m_buf.data.get(), m_buf.data.get() + m_kept, partial);
     m_kept = 0;
     m_filled = partial;
     // Offset just past the last terminator read by this call (0: none yet), and the bytes read.
     std::size_t lines_end = 0;
     std::size_t fresh_total = 0;
     for (;;) {
-        if (m_capacity - m_filled < m_read_size) {
+        if (m_buf.capacity - m_filled < m_read_size) {
             if (lines_end != 0)
                 break; // hand out what is whole rather than grow for more
             if (m_filled > max_line)
                 return status::line_too_long;
             // Doubling keeps the copies linear in the line length; the bound caps the buffer.
-            std::size_t grown = m_capacity == 0 ? m_read_size : m_capacity * 2;
+            std::size_t grown = m_buf.capacity < m_read_size ? m_read_size : m_buf.capacity * 2;
             if (grown > max_line + m_read_size)
                 grown = max_line + m_read_size;
             if (grown < m_filled + m_read_size)
                 grown = m_filled + m_read_size;
             std::unique_ptr<char[]> bigger(new char[grown]);
             if (m_filled != 0)
-                std::memcpy(bigger.get(), m_buffer.get(), m_filled);
-            m_buffer.swap(bigger);
-            m_capacity = grown;
+                std::memcpy(bigger.get(), m_buf.data.get(), m_filled);
+            m_buf.data.swap(bigger);
+            m_buf.capacity = grown;
         }
-        char* const fresh = m_buffer.get() + m_filled;
+        char* const fresh = m_buf.data.get() + m_filled;
         const ssize_t n = ::read(m_fd, fresh, m_read_size);
         if (n < 0 && errno == EINTR)
             continue;
@@ -81,22 +95,29 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             // A partial line left from before a file shrank has lost its end: it is not there.
             if (m_filled == 0 || shrank())
                 return status::end;
-            first = m_buffer.get();
+            first = m_buf.data.get();
             last = first + m_filled;
             m_kept = m_filled;
             return status::lines;
+        }
+        if (!m_size_asked && static_cast<std::size_t>(n) == m_read_size) {
+            // A file of more than one read: its size now, against which a shrink is told.
+            m_size_asked = true;
+            struct stat st;
+            if (::fstat(m_fd, &st) == 0)
+                m_initial_size = static_cast<unsigned long long>(st.st_size);
         }
         m_read_total += static_cast<unsigned long long>(n);
         m_filled += static_cast<std::size_t>(n);
         fresh_total += static_cast<std::size_t>(n);
         if (const void* nl = ::memrchr(fresh, m_eol, static_cast<std::size_t>(n)))
-            lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - m_buffer.get());
+            lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - m_buf.data.get());
         // A pipe hands out little at a time: what is already waiting joins this run, so that a
         // fast writer is searched in large runs and a slow one is never waited for.
         if (lines_end != 0 && (m_regular || fresh_total >= m_read_size || !input_waiting()))
             break;
     }
-    first = m_buffer.get();
+    first = m_buf.data.get();
     last = first + lines_end;
     m_kept = lines_end;
     return status::lines;

@@ -23,6 +23,13 @@
 
 namespace tavix_grep {
 
+// The block a line_reader reads into, kept by its owner from one file to the next, so that a
+// search of many small files does not allocate (and hand back to the system) a block per file.
+struct read_buffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0; // bytes in data
+};
+
 // Reads a descriptor in blocks and hands out the whole lines read so far; the last line of the
 // input may lack its terminator. Reading never changes the file, and a regular file that shrinks
 // while it is read ends where the read ends (which the caller can tell from shrank()).
@@ -37,6 +44,13 @@ public:
     line_reader(int fd, char eol, std::size_t read_size = default_read_size);
     // The same for a descriptor whose fstat the caller has made already (`st`, just now).
     line_reader(int fd, char eol, std::size_t read_size, const struct stat& st);
+    // The same, reading into `buffer`, which must outlive the reader; it may have grown when the
+    // reader is gone.
+    line_reader(int fd, char eol, std::size_t read_size, const struct stat& st, read_buffer& buffer);
+    // A descriptor the caller knows to be a regular file without an fstat (a walk listed it so),
+    // reading into `buffer`. Its size is asked only when it fills a whole read: a file read in
+    // one read cannot be told to have shrunk (it is read as it was then).
+    line_reader(int fd, char eol, std::size_t read_size, read_buffer& buffer);
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 
@@ -75,8 +89,9 @@ private:
     std::size_t m_read_size;
     bool m_regular = false;
     unsigned long long m_initial_size = 0; // size of a regular file when the reader was made
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_capacity = 0; // bytes in m_buffer
+    bool m_size_asked = true;              // m_initial_size is known (or needs no asking)
+    read_buffer m_own;
+    read_buffer& m_buf; // m_own, or the caller's
     std::size_t m_kept = 0;     // offset of the bytes not yet handed out (a partial line)
     std::size_t m_filled = 0;   // offset of the end of the bytes read
     unsigned long long m_offset = 0;

@@ -14,6 +14,34 @@ namespace tavix_grep {
 
 namespace rc = tavix::regex_constants;
 
+namespace {
+
+// How often a byte turns up in the text people search (prose, source code, logs), on a rough
+// scale from 1 (control characters) to 9 (space and the commonest letters).
+int commonness(unsigned char c)
+{
+    if (c == 0)
+        return 1;
+    if (c == ' ' || std::strchr("etaoinsr", c) != nullptr)
+        return 9;
+    if (c >= 'a' && c <= 'z')
+        return std::strchr("hldcum", c) != nullptr ? 8 : 7;
+    if (std::strchr("(){};,._-=/*:\"'<>#", c) != nullptr)
+        return 6;
+    if ((c >= '0' && c <= '9') || c == '\t')
+        return 5;
+    if (c >= 'A' && c <= 'Z')
+        return 4;
+    if (c >= 0x80 || (c > ' ' && c < 0x7f))
+        return 3;
+    return 1;
+}
+
+// A word whose rarest byte is at most this common is looked for by that byte.
+constexpr int rare_enough = 5;
+
+} // namespace
+
 void find_literal_words(options& opt, const std::vector<std::string>& patterns)
 {
     opt.literals.clear();
@@ -61,6 +89,17 @@ literal_lines::literal_lines(const options& opt) : m_exact(opt.literals_exact)
             m_exact = false;
     }
     m_set = std::make_unique<const searcher>(opt.literals);
+    if (m_set->usable() && m_set->strings().size() == 1 && !opt.testing_only_no_rare_byte) {
+        const std::string& w = m_set->strings().front();
+        std::size_t rarest = 0;
+        for (std::size_t i = 1; i < w.size(); ++i)
+            if (commonness(static_cast<unsigned char>(w[i])) < commonness(static_cast<unsigned char>(w[rarest])))
+                rarest = i;
+        if (commonness(static_cast<unsigned char>(w[rarest])) <= rare_enough) {
+            m_word = w;
+            m_rare_at = rarest;
+        }
+    }
 }
 
 bool literal_lines::word_at(const char* p, const char* last) const
@@ -78,6 +117,37 @@ bool literal_lines::word_at(const char* p, const char* last) const
 }
 
 const char* literal_lines::find(const char* first, const char* last) const
+{
+    return m_word.empty() ? find_in_set(first, last) : find_by_rare_byte(first, last);
+}
+
+const char* literal_lines::find_by_rare_byte(const char* first, const char* last) const
+{
+    const std::size_t length = m_word.size();
+    if (static_cast<std::size_t>(last - first) < length)
+        return nullptr;
+    const char rare = m_word[m_rare_at];
+    // The rare byte of a word beginning at p is at p + m_rare_at, for p up to last - length.
+    const char* const scan_end = last - static_cast<std::ptrdiff_t>(length - m_rare_at) + 1;
+    const char* r = first + m_rare_at;
+    std::size_t misses = 0;
+    while (r < scan_end) {
+        r = static_cast<const char*>(std::memchr(r, rare, static_cast<std::size_t>(scan_end - r)));
+        if (r == nullptr)
+            return nullptr;
+        const char* const p = r - m_rare_at;
+        if (std::memcmp(p, m_word.data(), length) == 0)
+            return p;
+        ++r;
+        // Where the byte is common after all (more than one miss every 32 bytes), the set
+        // scan goes on; no word begins before r - m_rare_at.
+        if (++misses >= 64 && static_cast<std::size_t>(r - first) < misses * 32)
+            return find_in_set(r - m_rare_at, last);
+    }
+    return nullptr;
+}
+
+const char* literal_lines::find_in_set(const char* first, const char* last) const
 {
     // The scan reports a place only where the longest word fits; from `tail` on a shorter one
     // may still begin.

@@ -2,7 +2,9 @@
 // tavix-grep's literal lines: when every pattern is literal text, a line holds a match exactly
 // when it holds one of the literals, so the library's literal-set scan finds the lines without
 // the matcher; where the literals only begin every match (-w, -x, literals longer than the scan
-// keeps) the scan proposes lines that the matcher confirms one by one. Immutable once built,
+// keeps) the scan proposes lines that the matcher confirms one by one. A single word with a byte
+// rarely seen in text is looked for by that byte instead (--testing-only-no-rare-byte leaves it
+// to the set scan, so that tests can hold the two to the same answer). Immutable once built,
 // shared by every thread; never reads outside the range it is given.
 #ifndef TAVIX_GREP_LITERALS_HPP
 #define TAVIX_GREP_LITERALS_HPP
@@ -41,11 +43,20 @@ public:
     const char* find(const char* first, const char* last) const;
 
 private:
+    // find through the literal-set scan alone.
+    const char* find_in_set(const char* first, const char* last) const;
+    // find for the one word, through its rarest byte; falls back to the set scan where that
+    // byte turns out to be common in the text.
+    const char* find_by_rare_byte(const char* first, const char* last) const;
     // Whether one of the words begins at p and fits before last.
     bool word_at(const char* p, const char* last) const;
 
     std::unique_ptr<const tavix::re_detail::literal_set_searcher> m_set;
     bool m_exact = false;
+    // One word holding a byte rare in text (found by memchr much faster than by the set scan):
+    // the word, and where in it that byte is. Empty: the set scan only.
+    std::string m_word;
+    std::size_t m_rare_at = 0;
 };
 
 } // namespace tavix_grep

@@ -315,6 +315,8 @@ options parse_command_line(int argc, char** argv)
                 opt.testing_only_no_word_trie = true;
             } else if (name == "testing-only-no-literal-lines") {
                 opt.testing_only_no_literal_lines = true;
+            } else if (name == "testing-only-no-rare-byte") {
+                opt.testing_only_no_rare_byte = true;
             } else if (name == "testing-only-read-size") {
                 opt.testing_only_read_size = parse_count(needs_value(), "invalid read size");
             } else {

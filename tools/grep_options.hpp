@@ -63,6 +63,10 @@ struct options {
     // that tests can hold the two to the same answer (--testing-only-no-literal-lines, not in
     // the help).
     bool testing_only_no_literal_lines = false;
+    // Leaves a single literal word to the literal-set scan rather than a search for its rarest
+    // byte, so that tests can hold the two to the same answer (--testing-only-no-rare-byte, not
+    // in the help).
+    bool testing_only_no_rare_byte = false;
     // Bytes asked of each read instead of the default (0), so that tests can put the edges
     // between runs of lines anywhere (--testing-only-read-size=N, not in the help).
     unsigned long long testing_only_read_size = 0;

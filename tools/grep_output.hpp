@@ -26,7 +26,7 @@ struct captured_output {
         bool to_stderr;
         std::string text;
     };
-    static constexpr std::size_t bound = 1 << 18;
+    static constexpr std::size_t bound = 1 << 21;
     std::vector<piece> pieces;
     std::size_t bytes = 0;
     bool direct = false;

@@ -187,8 +187,10 @@ void search_operand(grep_command& cmd, const options& opt, const std::string& ar
                 std::string dir = arg;
                 while (dir.size() > 1 && dir.back() == '/')
                     dir.pop_back();
-                directory_path above;
-                walk(cmd, opt, dir, "*", dir, above);
+                if (!cmd.search_tree(dir, dir)) {
+                    directory_path above;
+                    walk(cmd, opt, dir, "*", dir, above);
+                }
             } else {
                 cmd.report_error(arg, "Is a directory");
             }
@@ -226,6 +228,12 @@ void search_operand(grep_command& cmd, const options& opt, const std::string& ar
 
 } // namespace
 
+int list_tree_directory(const options& opt, const std::string& dir, std::vector<std::string>& files,
+                        std::vector<std::string>& subdirs)
+{
+    return list_directory(opt, dir, "*", opt.dereference_recursive, files, &subdirs);
+}
+
 bool operands_show_names(const options& opt)
 {
     // With no operand, -r searches "." and names files as it does for "." given.
@@ -243,12 +251,13 @@ bool operands_show_names(const options& opt)
 void search_operands(grep_command& cmd, const options& opt)
 {
     if (opt.operands.empty()) {
-        if (opt.recursive)
-        {
-            directory_path above;
-            walk(cmd, opt, std::string(), "*", ".", above); // names are shown relative to the current directory
-        }
-        else
+        if (opt.recursive) {
+            // Names are shown relative to the current directory.
+            if (!cmd.search_tree(std::string(), ".")) {
+                directory_path above;
+                walk(cmd, opt, std::string(), "*", ".", above);
+            }
+        } else
             cmd.search_stdin();
         return;
     }

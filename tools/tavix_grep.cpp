@@ -21,6 +21,7 @@
 #include <new>
 
 #include <fcntl.h>  // fcntl, open
+#include <malloc.h> // mallopt
 #include <unistd.h> // dup2, close
 
 namespace {
@@ -74,6 +75,13 @@ int run(int argc, char** argv)
     cmd.set_show_names(show_names);
     const unsigned threads = pool_threads(opt);
     if (threads > 1) {
+        // Each worker allocates from an arena of its own; left to itself, the allocator hands
+        // memory back and takes it again between small files (a directory read, a read
+        // buffer), and each such change of the address space stops every thread's page faults.
+        // Kept grown instead, within bounds: large blocks (a long line's buffer) still go back.
+        ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        ::mallopt(M_TOP_PAD, 4 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
         std::unique_ptr<search_pool> pool =
             opt.utf8 ? std::make_unique<search_pool>(opt, u8re, plan, show_names, threads)
                      : std::make_unique<search_pool>(opt, re, plan, show_names, threads);

@@ -75,7 +75,8 @@ spans selected_lines(tavix_grep::line_matcher& matcher, const std::string& text)
     return found;
 }
 
-// For literal patterns: the literal scan's lines against the matcher's alone.
+// For literal patterns: the literal scan's lines against the matcher's alone, and a single
+// word's search by its rarest byte against the set scan.
 void compare_literal_lines(const tavix_grep::options& opt, const tavix::regex& re, const std::string& text)
 {
     const tavix_grep::literal_lines literals(opt);
@@ -84,8 +85,22 @@ void compare_literal_lines(const tavix_grep::options& opt, const tavix::regex& r
     tavix_grep::line_matcher by_matcher(re, tavix_grep::whole_buffer_search(re));
     tavix_grep::line_matcher by_scan(re, tavix_grep::whole_buffer_search(re));
     by_scan.find_lines_with(literals);
-    if (selected_lines(by_scan, text) != selected_lines(by_matcher, text))
+    const spans lines = selected_lines(by_scan, text);
+    if (lines != selected_lines(by_matcher, text))
         fail("the literal scan and the matcher select different lines");
+    tavix_grep::options set_only = opt;
+    set_only.testing_only_no_rare_byte = true;
+    const tavix_grep::literal_lines set_literals(set_only);
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    for (const char* p = first; p <= last;) {
+        const char* const found = literals.find(p, last);
+        if (found != set_literals.find(p, last))
+            fail("the rare-byte search and the set scan find different words");
+        if (found == nullptr)
+            break;
+        p = found + 1;
+    }
 }
 
 } // namespace
