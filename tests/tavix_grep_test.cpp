@@ -479,6 +479,40 @@ TEST_F(tavix_grep_test, large_file_counts_and_line_numbers)
     EXPECT_EQ(per_line.out, std::to_string(after_dot) + "\n");
 }
 
+// The first read of a file is shorter than the later ones; a line across its end, or longer than
+// it, is still one line with its own number and byte offset, whether the search stops early or
+// goes on (and one thread or several read the files of a tree).
+TEST_F(tavix_grep_test, lines_across_the_first_read_keep_their_numbers_and_offsets)
+{
+    const std::string long_line = std::string(40000, 'x') + "needle";
+    const std::string across = std::string(32760, 'y') + " needle across";
+    write_file(dir / "long_first.txt", long_line + "\nshort\n");
+    write_file(dir / "across.txt", across + "\n" + "needle after\n");
+    make_dir(dir / "reads");
+    write_file(dir / "reads/1.txt", long_line + "\n");
+    write_file(dir / "reads/2.txt", across + "\nneedle after\n");
+    const std::string after_offset = std::to_string(across.size() + 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-nb", "needle$", "long_first.txt"}, "1:0:" + long_line + "\n"},
+        {{"-c", "needle", "long_first.txt", "across.txt"}, "long_first.txt:1\nacross.txt:2\n"},
+        {{"-nb", "needle", "across.txt"}, "1:0:" + across + "\n2:" + after_offset + ":needle after\n"},
+        {{"-m1", "-o", "needle a\\w+", "across.txt"}, "needle across\n"},
+        {{"-l", "short", "long_first.txt", "across.txt"}, "long_first.txt\n"},
+        {{"-rnb", "-j1", "needle a", "reads"}, "reads/2.txt:1:0:" + across + "\nreads/2.txt:2:" + after_offset + ":needle after\n"},
+        {{"-rnb", "-j4", "needle a", "reads"}, "reads/2.txt:1:0:" + across + "\nreads/2.txt:2:" + after_offset + ":needle after\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args : both_search_paths(c.args)) {
+            const run_result r = run(args);
+            EXPECT_EQ(r.out, c.out) << describe(args);
+            EXPECT_EQ(r.status, 0) << describe(args);
+        }
+    }
+}
+
 // Where both commands define the same output, tavix-grep must agree with GNU grep given the same
 // syntax option (-P for the default).
 class tavix_grep_gnu_test : public tavix_grep_test {

@@ -63,6 +63,11 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
     // Offset just past the last terminator read by this call (0: none yet), and the bytes read.
     std::size_t lines_end = 0;
     std::size_t fresh_total = 0;
+    // A buffer never filled before is filled a little at first: a short file, or a search that
+    // stops at its first match (-l, -q, -m 1), then touches few of its pages (each a page fault
+    // on first use) and copies little. Its later reads, and those of the files after it, ask
+    // for the whole read size.
+    bool first_of_buffer = m_buf.capacity == 0;
     for (;;) {
         if (m_buf.capacity - m_filled < m_read_size) {
             if (lines_end != 0)
@@ -82,7 +87,9 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             m_buf.capacity = grown;
         }
         char* const fresh = m_buf.data.get() + m_filled;
-        const ssize_t n = ::read(m_fd, fresh, m_read_size);
+        const std::size_t ask = first_of_buffer && m_read_size > first_read_size ? first_read_size : m_read_size;
+        first_of_buffer = false;
+        const ssize_t n = ::read(m_fd, fresh, ask);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 && lines_end != 0)
@@ -100,7 +107,7 @@ line_reader::status line_reader::next(const char*& first, const char*& last)
             m_kept = m_filled;
             return status::lines;
         }
-        if (!m_size_asked && static_cast<std::size_t>(n) == m_read_size) {
+        if (!m_size_asked && static_cast<std::size_t>(n) == ask) {
             // A file of more than one read: its size now, against which a shrink is told.
             m_size_asked = true;
             struct stat st;

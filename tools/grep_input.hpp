@@ -37,6 +37,8 @@ class line_reader {
 public:
     // Bytes asked of one read().
     static constexpr std::size_t default_read_size = 1u << 18;
+    // Bytes asked of the first read into a buffer that has never been filled.
+    static constexpr std::size_t first_read_size = 1u << 15;
 
     // `fd` stays owned by the caller and must stay open while the reader is used; lines end at
     // `eol` (a newline, or NUL for NUL-terminated records). A smaller `read_size` (at least 1)
