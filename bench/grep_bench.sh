@@ -9,7 +9,8 @@
 # of tavix-grep over each peer (peer time / tavix-grep time; above 1 means tavix-grep is
 # faster) and their geometric means.
 # Usage: grep_bench.sh [TAVIX_GREP]; FILE_MB (200), TREE ("/usr/include /usr/share/doc"),
-# RUNS (3) and TARGETS ("file tree": the tables to print) in the environment. Writes only to a scratch directory it removes; the tree is read.
+# RUNS (3), TARGETS ("file tree": the tables to print) and CASES (the names of the cases to run,
+# separated by commas, as the tables show them; all when empty) in the environment. Writes only to a scratch directory it removes; the tree is read.
 set -eu
 
 TAVIX_GREP=${1:-./build/tools/tavix-grep}
@@ -56,6 +57,13 @@ no literal;;[A-Z][a-z]+ [A-Z][a-z]+
 -l;-l;Watson
 Sherlock\s+Holmes;;Sherlock\s+Holmes
 -f 1000 words;;WORDS'
+if [ -n "${CASES:-}" ]; then
+  # Read from the environment, not as an awk variable, whose value awk would unescape.
+  cases=$(printf '%s\n' "$cases" | CASES=$CASES awk -F';' '
+    BEGIN { n = split(ENVIRON["CASES"], w, ","); for (i = 1; i <= n; i++) keep[w[i]] = 1 }
+    $1 in keep')
+  [ -n "$cases" ] || { echo "grep_bench: no case is named in CASES=$CASES" >&2; exit 2; }
+fi
 
 # The command line of tool $1, before the case's arguments.
 tool_command() {
