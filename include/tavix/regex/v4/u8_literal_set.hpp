@@ -39,10 +39,30 @@ struct u8_prefix_walk {
     std::size_t paths = 1;                    // paths started
     std::size_t steps = 0;
     bool failed = false;
-    // (fold, code point) for every code point that folds to another one, by fold; filled on
-    // the first case-insensitive character.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> folded_from;
+    // u8_folded_from, fetched on the first case-insensitive character.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>* folded_from = nullptr;
 };
+
+// (translation, code point) for every code point that folds to another one, ascending. Made once
+// per process: a traits class with code-point order translates by the Unicode tables alone, the
+// same for every object.
+template <class charT, class traits>
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& u8_folded_from(const traits& t)
+{
+    static const std::vector<std::pair<std::uint32_t, std::uint32_t>> table = [&t] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> v;
+        std::size_t count = 0;
+        const char32_t* p = unicode::folding_code_points(count);
+        v.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t x = static_cast<std::uint32_t>(p[i]);
+            v.emplace_back(static_cast<std::uint32_t>(t.translate(static_cast<charT>(x), true)), x);
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return table;
+}
 
 // The UTF-8 forms of the text characters a literal character c accepts: c itself, or under
 // icase every code point whose case-insensitive translation is c. False when c is no code
@@ -64,19 +84,13 @@ bool u8_literal_forms(charT c, bool icase, const traits& t, u8_prefix_walk& walk
         add(u);
         return true;
     }
-    if (walk.folded_from.empty()) {
-        std::size_t count = 0;
-        const char32_t* p = unicode::folding_code_points(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t x = static_cast<std::uint32_t>(p[i]);
-            walk.folded_from.emplace_back(static_cast<std::uint32_t>(t.translate(static_cast<charT>(x), true)), x);
-        }
-        std::sort(walk.folded_from.begin(), walk.folded_from.end());
-    }
+    if (walk.folded_from == nullptr)
+        walk.folded_from = &u8_folded_from<charT>(t);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& folded_from = *walk.folded_from;
     if (static_cast<std::uint32_t>(t.translate(c, true)) == u)
         add(u);
-    auto it = std::lower_bound(walk.folded_from.begin(), walk.folded_from.end(), std::make_pair(u, std::uint32_t(0)));
-    for (; it != walk.folded_from.end() && it->first == u; ++it) {
+    auto it = std::lower_bound(folded_from.begin(), folded_from.end(), std::make_pair(u, std::uint32_t(0)));
+    for (; it != folded_from.end() && it->first == u; ++it) {
         if (it->second != u)
             add(it->second);
     }
