@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 #include "engine_switch.hpp"
+#include "prefilter_switch.hpp"
 
 namespace {
 
@@ -126,6 +127,12 @@ TEST(match_bounds_test, posix_rules_refuse_match_extra)
     const regex perl_e("b");
     EXPECT_EQ(thrown_text([&] { regex_search(text, m, perl_e, match_extra | match_posix); }), message);
     EXPECT_EQ(thrown_text([&] { regex_match(text, m, perl_e, match_extra | match_posix); }), message);
+    // Also for a lone greedy repeat, which otherwise searches under Perl rules, prefilters on or off.
+    const regex repeat_e("b+");
+    for (bool on : {true, false}) {
+        const prefilters_set prefilters(on);
+        EXPECT_EQ(thrown_text([&] { regex_search(text, m, repeat_e, match_extra | match_posix); }), message) << on;
+    }
     // POSIX rules chosen by the syntax count too.
     const regex ext_e("b", regex_constants::extended);
     EXPECT_THROW(regex_search(text, m, ext_e, match_extra), std::logic_error);

@@ -120,6 +120,56 @@ inline spans over_code_points(const tavix::u8regex& e, const std::string& text,
     return got;
 }
 
+// One result as offsets into the text: each entry and the prefix and suffix as (matched, first,
+// second), then position and length.
+inline std::vector<long> record(const tavix::u8match& m, const char* base)
+{
+    std::vector<long> r{static_cast<long>(m.size()), static_cast<long>(m.empty())};
+    const auto add = [&r, base](const tavix::sub_match<const char*>& s) {
+        r.push_back(s.matched);
+        r.push_back(s.first ? static_cast<long>(s.first - base) : -1);
+        r.push_back(s.second ? static_cast<long>(s.second - base) : -1);
+    };
+    if (!m.empty()) {
+        add(m[0]);
+        add(m.prefix());
+        add(m.suffix());
+        r.push_back(static_cast<long>(m.position()));
+        r.push_back(static_cast<long>(m.length()));
+    }
+    return r;
+}
+
+// Every match of a walk of continued searches, then the failed search that ends it, and the
+// format of each match.
+struct walk {
+    std::vector<std::vector<long>> results; // every match, then the failed search
+    std::vector<std::string> formats;
+};
+
+// Continued searches from match end to match end, as a caller counting matches runs them; for
+// expressions that match no empty string.
+inline walk continued(const tavix::u8regex& e, const std::string& text)
+{
+    walk w;
+    tavix::u8match m;
+    const char* b = text.data();
+    const char* end = b + text.size();
+    const char* at = b;
+    tavix::regex_constants::match_flag_type flags = tavix::regex_constants::match_default;
+    for (;;) {
+        const bool found = tavix::u8regex_search_from(b, at, end, m, e, flags, {});
+        w.results.push_back(record(m, b));
+        w.results.back().push_back(found);
+        if (!found)
+            break;
+        w.formats.push_back(m.format("<\\U$&\\E|$`>", e, tavix::regex_constants::format_all));
+        at = m[0].second;
+        flags = tavix::regex_constants::match_prev_avail;
+    }
+    return w;
+}
+
 } // namespace u8_spans
 
 #endif

@@ -140,6 +140,25 @@ const semantics_case semantics_cases[] = {
     {"(?i)ǅ", "Ǆ", {0, 2}},
     {"(?i)ǆ", "ǅ", {0, 2}},
     {"(?i)[à-ü]", "É", {0, 2}},
+    // Alternatives and case-insensitive literals found by the UTF-8 forms of their first
+    // characters: every member of a fold class, forms of different lengths (k and KELVIN SIGN),
+    // a case switch inside one branch, a boundary before the strings, and a match in the last
+    // bytes, where the search for the strings stops inside a character or after invalid bytes.
+    {"(?i)москва|щука", "мОСкВ МоСкВа щУКА", {11, 23}},
+    {"(?i)щука|москва", "мОСкВ МоСкВа щУКА", {11, 23}},
+    {"(?i)σοφ|ψ", "ΣΟφ ςοΦ", {0, 6}},
+    {"(?i)kb|ж", "xk\xE2\x84\xAA" "B", {2, 6}},
+    {"(?i)straße", "STRAẞE", {0, 8}},
+    {"(?i)ǆx|щ", "aǅX", {1, 4}},
+    {"(?i)θa|ϑb", "ΘB", {0, 3}},
+    {"(?i:жук)|ЩУКА", "щука жУк ЩУКА", {9, 15}},
+    {"ЩУКА|(?i:жук)", "щука жУк ЩУКА", {9, 15}},
+    {"(?i)\\bжук|щука", "жжук Жук", {9, 15}},
+    {"(?i)(жук|щук)(и|а)", "жуки ЩУКА", {0, 8, 0, 6, 6, 8}},
+    {"ab|é", "xaé", {2, 4}},
+    {"(?i)щука|жук", "жжжжжжжжЖУК", {16, 22}},
+    {"(?i)щука|жук", "a\x80\x80\x80\x80жук", {5, 11}},
+    {"(?i)щука|жук", "жу\xD0", {}},
 };
 
 class u8regex_semantics_test : public ::testing::TestWithParam<semantics_case> {};
@@ -195,6 +214,31 @@ TEST(u8regex_partial_test, a_literal_cut_short_is_a_partial_match)
     EXPECT_FALSE(m[0].matched);
     EXPECT_EQ(m[0].first - text.data(), 1);
     EXPECT_EQ(m[0].second - text.data(), 4);
+}
+
+// So is a case variant of one of several literals cut short, also where the search for the
+// literals' bytes stops inside a character and leaves the last bytes to the attempts. Bytes of a
+// character the text cuts off are invalid units, which continue no literal (start -1).
+TEST(u8regex_partial_test, a_case_variant_cut_short_is_a_partial_match)
+{
+    const tavix::u8regex e("(?i)москва|щука");
+    const struct {
+        std::string text;
+        long start;
+    } cases[] = {{"xx МОС", 3}, {"жжжжжжжжМОСК", 16}, {"щу", 0}, {"жжжжжжжжМо\xD1", -1}};
+    for (const auto& c : cases) {
+        for (bool fast : {true, false}) {
+            const u8_spans::fast_paths_set paths(fast);
+            tavix::u8match m;
+            const bool found =
+                tavix::u8regex_search(c.text.data(), c.text.data() + c.text.size(), m, e, rc::match_partial);
+            ASSERT_EQ(found, c.start >= 0) << c.text << " fast " << fast;
+            if (found) {
+                EXPECT_FALSE(m[0].matched) << c.text;
+                EXPECT_EQ(m[0].first - c.text.data(), c.start) << c.text << " fast " << fast;
+            }
+        }
+    }
 }
 
 // So is a run of a leading repeated set cut short by the end of the text.

@@ -55,53 +55,6 @@ const char* const texts[] = {
     "",
 };
 
-// One result as offsets into the text: each entry and the prefix and suffix as (matched, first,
-// second), then position and length.
-std::vector<long> record(const tavix::u8match& m, const char* base)
-{
-    std::vector<long> r{static_cast<long>(m.size()), static_cast<long>(m.empty())};
-    const auto add = [&r, base](const tavix::sub_match<const char*>& s) {
-        r.push_back(s.matched);
-        r.push_back(s.first ? static_cast<long>(s.first - base) : -1);
-        r.push_back(s.second ? static_cast<long>(s.second - base) : -1);
-    };
-    if (!m.empty()) {
-        add(m[0]);
-        add(m.prefix());
-        add(m.suffix());
-        r.push_back(static_cast<long>(m.position()));
-        r.push_back(static_cast<long>(m.length()));
-    }
-    return r;
-}
-
-struct walk {
-    std::vector<std::vector<long>> results; // every match, then the failed search
-    std::vector<std::string> formats;
-};
-
-// Continued searches from match end to match end, as a caller counting matches runs them.
-walk continued(const tavix::u8regex& e, const std::string& text)
-{
-    walk w;
-    tavix::u8match m;
-    const char* b = text.data();
-    const char* end = b + text.size();
-    const char* at = b;
-    rc::match_flag_type flags = rc::match_default;
-    for (;;) {
-        const bool found = tavix::u8regex_search_from(b, at, end, m, e, flags, {});
-        w.results.push_back(record(m, b));
-        w.results.back().push_back(found);
-        if (!found)
-            break;
-        w.formats.push_back(m.format("<\\U$&\\E|$`>", e, rc::format_all));
-        at = m[0].second;
-        flags = rc::match_prev_avail;
-    }
-    return w;
-}
-
 std::vector<long> over_strings(const tavix::u8regex& e, const std::string& text)
 {
     tavix::u8smatch m;
@@ -116,16 +69,16 @@ TEST_P(u8regex_set_run_test, bytes_and_matcher_agree_on_every_field)
     ASSERT_TRUE(e.set_run().usable());
     for (const char* t : texts) {
         const std::string text(t);
-        walk fast, plain;
+        u8_spans::walk fast, plain;
         std::vector<long> fast_string, plain_string;
         {
             const u8_spans::set_run_set on(true);
-            fast = continued(e, text);
+            fast = u8_spans::continued(e, text);
             fast_string = over_strings(e, text);
         }
         {
             const u8_spans::set_run_set off(false);
-            plain = continued(e, text);
+            plain = u8_spans::continued(e, text);
             plain_string = over_strings(e, text);
         }
         EXPECT_EQ(fast.results, plain.results) << text;
@@ -158,9 +111,10 @@ TEST(u8regex_set_run_shape_test, only_a_lone_greedy_repeat_of_single_code_points
 TEST(u8regex_set_run_flags_test, flags_it_declines_still_get_the_matchers_answer)
 {
     const tavix::u8regex e("[а-я]{3}");
-    const std::string text = "x жу жук";
+    const std::string text = "x жу жук жук";
     const rc::match_flag_type flag_cases[] = {rc::match_partial, rc::match_continuous, rc::match_any,
-                                              rc::match_posix, rc::match_not_bol | rc::match_not_bow};
+                                              rc::match_posix, rc::match_not_bol | rc::match_not_bow,
+                                              rc::match_all};
     for (const rc::match_flag_type f : flag_cases) {
         std::vector<long> fast, plain;
         {

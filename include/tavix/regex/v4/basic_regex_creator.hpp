@@ -29,6 +29,7 @@
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // line_separators, separator_count
 #include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
+#include <tavix/regex/v4/u8_literal_set.hpp> // make_u8_literal_set
 
 // The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
 // parse_perl_extension. Routines that only those call but that do not recurse themselves (the
@@ -1070,6 +1071,14 @@ void basic_regex_creator<charT, traits>::build_literal_set()
         std::unique_ptr<literal_set_searcher> set(new literal_set_searcher(std::move(strings)));
         if (set->usable() && set->min_length() >= 2)
             m_pdata->m_literal_set = std::move(set);
+    } else if constexpr (re_detail::has_code_point_order<traits>::value && sizeof(charT) >= 4) {
+        // Code points searched as UTF-8 bytes. A leading literal compared as it is has its own
+        // scan; under icase it has none, and its case variants make a set.
+        const re_syntax_base* first = m_pdata->m_first_state;
+        const bool icase = (m_pdata->m_flags & regex_constants::icase) != 0;
+        if (m_pdata->m_restart_type != restart_any || (first->type == syntax_element_literal && !icase))
+            return;
+        m_pdata->m_literal_set = make_u8_literal_set<charT>(first, icase, m_traits);
     }
 }
 

@@ -102,7 +102,7 @@ public:
     {
         using namespace regex_constants;
         return usable() && max_work <= 0 && u8_set_run_enabled()
-               && (flags & (match_partial | match_continuous | match_posix | match_any | match_extra)) == 0;
+               && (flags & (match_partial | match_continuous | match_posix | match_any | match_extra | match_all)) == 0;
     }
 
     // The first run in [first, last) of at least min members, at most max taken: its bounds in
