@@ -486,6 +486,7 @@ private:
     bool find_restart_line();
     bool find_restart_buf();
     bool find_restart_lit();
+    int find_lone_repeat();
     bool leading_literal_fails() const;
     bool skip_short_leading_run();
     bool automaton_searches() const;

@@ -923,6 +923,85 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
     return finish_single_repeat(count, rep, state_kind_fast_dot_repeat);
 }
 
+// A search whose program is one greedy repeat of a character or a narrow set that ends the
+// match (`\w+`, `[^,]*`, `x{2,}`), under Perl rules: the attempt at a position takes the run of
+// members there, up to the maximum, and matches exactly when the run reaches the minimum; an
+// attempt inside a run that fell short sees a shorter run and fails too. So the first match is
+// the first run of at least the minimum, whole, and this finds it with one scan per run instead
+// of an attempt per position through the state loop. 1 or 0 for found or not; -1 where the
+// search is not of this kind (flags that reject some matches, partial matches, match_any's
+// first-found rule, the test switches off) and the caller searches as usual.
+template <class BidiIterator, class Allocator, class traits>
+int perl_matcher<BidiIterator, Allocator, traits>::find_lone_repeat()
+{
+    using namespace regex_constants;
+    typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
+    if constexpr (std::is_same<char_type, char>::value
+                  && std::is_base_of<std::random_access_iterator_tag, category>::value) {
+        const re_syntax_base* first = re.get_first_state();
+        if (first->type != syntax_element_short_set_rep && first->type != syntax_element_char_rep)
+            return -1;
+        const re_repeat* rep = static_cast<const re_repeat*>(first);
+        if (rep->alt.p->type != syntax_element_match || !effective_greedy(rep)
+            || (m_match_flags & (match_partial | match_not_null | match_not_initial_null | match_all | match_posix))
+            || !repeat_fast_paths_enabled() || !prefilters_enabled())
+            return -1;
+        const bool fold = (re.flags() & regex_constants::icase) != 0;
+        const std::size_t min = rep->min;
+        const std::size_t max = rep->max;
+        const unsigned char* map = re.get_data().m_scan_map;
+        const unsigned char* bytes = re.get_data().m_scan_bytes;
+        const unsigned count = re.get_data().m_scan_byte_count;
+        const re_set* set = first->type == syntax_element_short_set_rep ? single_repeat_body<re_set>(rep) : nullptr;
+        const char_type what
+            = set ? char_type() : *reinterpret_cast<const char_type*>(single_repeat_body<re_literal>(rep) + 1);
+        // The end of the run of members from p, at most max of them.
+        const auto run_end = [&](BidiIterator p) {
+            const std::size_t left = static_cast<std::size_t>(last - p);
+            const BidiIterator end = left < max ? last : p + static_cast<difference_type>(max);
+            if constexpr (std::is_same<BidiIterator, const char*>::value) {
+                if (set && rep->stop_count != 0)
+                    return scan_bytes(p, end, rep->stop_bytes, rep->stop_count);
+            }
+            if (set && !fold) {
+                const unsigned char* members = set->_map;
+                while (p != end && members[static_cast<unsigned char>(*p)])
+                    ++p;
+            } else if (set) {
+                const unsigned char* members = set->_map;
+                while (p != end && members[static_cast<unsigned char>(traits_inst.translate(*p, true))])
+                    ++p;
+            } else {
+                while (p != end && traits_inst.translate(*p, fold) == what)
+                    ++p;
+            }
+            return p;
+        };
+        for (;;) {
+            // A run of at least one member begins where the scan map admits.
+            if (min > 0) {
+                position = scan_start_map(position, last, map, bytes, count);
+                if (position == last)
+                    return 0;
+            }
+            const BidiIterator end = run_end(position);
+            if (static_cast<std::size_t>(end - position) >= min) {
+                m_presult->set_first(position);
+                m_presult->set_second(end);
+                m_match_origin = position;
+                m_has_found_match = true;
+                position = end;
+                return 1;
+            }
+            if (end == last)
+                return 0;
+            position = end + 1;
+        }
+    } else {
+        return -1;
+    }
+}
+
 } // namespace re_detail
 } // namespace tavix
 
