@@ -505,6 +505,7 @@ private:
 
     // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
     bool match_all_states();
+    bool match_state();
     bool unwind(bool have_match);
     void unwind_all();
     void extend_stack();

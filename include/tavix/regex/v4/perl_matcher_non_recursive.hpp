@@ -29,53 +29,58 @@ std::size_t chars_left(BidiIterator first, BidiIterator last, std::size_t limit,
     return n;
 }
 
+// One state. A switch rather than a table of member pointers: the compiler sees every matcher
+// at the one place it is called from, and may inline the small ones into the loop.
+template <class BidiIterator, class Allocator, class traits>
+inline bool perl_matcher<BidiIterator, Allocator, traits>::match_state()
+{
+    switch (pstate->type) {
+    case syntax_element_startmark: return match_startmark();
+    case syntax_element_endmark: return match_endmark();
+    case syntax_element_literal: return match_literal();
+    case syntax_element_start_line: return match_start_line();
+    case syntax_element_end_line: return match_end_line();
+    case syntax_element_wild: return match_wild();
+    case syntax_element_match: return match_match();
+    case syntax_element_word_boundary: return match_word_boundary();
+    case syntax_element_within_word: return match_within_word();
+    case syntax_element_word_start: return match_word_start();
+    case syntax_element_word_end: return match_word_end();
+    case syntax_element_buffer_start: return match_buffer_start();
+    case syntax_element_buffer_end: return match_buffer_end();
+    case syntax_element_backref: return match_backref();
+    case syntax_element_long_set: return match_long_set();
+    case syntax_element_set: return match_set();
+    case syntax_element_jump: return match_jump();
+    case syntax_element_alt: return match_alt();
+    case syntax_element_rep: return match_rep();
+    case syntax_element_combining: return match_combining();
+    case syntax_element_soft_buffer_end: return match_soft_buffer_end();
+    case syntax_element_restart_continue: return match_restart_continue();
+    case syntax_element_dot_rep: return match_dot_repeat_fast();
+    case syntax_element_char_rep: return match_char_repeat();
+    case syntax_element_short_set_rep: return match_set_repeat();
+    case syntax_element_long_set_rep: return match_long_set_repeat();
+    case syntax_element_backstep: return match_backstep();
+    case syntax_element_assert_backref: return match_assert_backref();
+    case syntax_element_toggle_case: return match_toggle_case();
+    case syntax_element_keep: return match_keep();
+    case syntax_element_recurse: return match_recurse();
+    case syntax_element_assert_recursion: return match_assert_recursion();
+    case syntax_element_count: break;
+    }
+    assert(!"a state of no kind");
+    return false;
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
 {
-    static const matcher_proc_type s_match_vtable[] = {
-        &self_type::match_startmark,        // 0 startmark
-        &self_type::match_endmark,          // 1 endmark
-        &self_type::match_literal,          // 2 literal
-        &self_type::match_start_line,       // 3 start_line
-        &self_type::match_end_line,         // 4 end_line
-        &self_type::match_wild,             // 5 wild
-        &self_type::match_match,            // 6 match
-        &self_type::match_word_boundary,    // 7 word_boundary
-        &self_type::match_within_word,      // 8 within_word
-        &self_type::match_word_start,       // 9 word_start
-        &self_type::match_word_end,         // 10 word_end
-        &self_type::match_buffer_start,     // 11 buffer_start
-        &self_type::match_buffer_end,       // 12 buffer_end
-        &self_type::match_backref,          // 13 backref
-        &self_type::match_long_set,         // 14 long_set
-        &self_type::match_set,              // 15 set
-        &self_type::match_jump,             // 16 jump
-        &self_type::match_alt,              // 17 alt
-        &self_type::match_rep,              // 18 rep
-        &self_type::match_combining,        // 19 combining
-        &self_type::match_soft_buffer_end,  // 20 soft_buffer_end
-        &self_type::match_restart_continue, // 21 restart_continue
-        &self_type::match_dot_repeat_fast,  // 22 dot_rep
-        &self_type::match_char_repeat,      // 23 char_rep
-        &self_type::match_set_repeat,       // 24 short_set_rep
-        &self_type::match_long_set_repeat,  // 25 long_set_rep
-        &self_type::match_backstep,         // 26 backstep
-        &self_type::match_assert_backref,   // 27 assert_backref
-        &self_type::match_toggle_case,      // 28 toggle_case
-        &self_type::match_keep,             // 29 keep
-        &self_type::match_recurse,          // 30 recurse
-        &self_type::match_assert_recursion, // 31 assert_recursion
-    };
-    static_assert(sizeof(s_match_vtable) / sizeof(s_match_vtable[0]) == syntax_element_count,
-                  "one matcher per state kind");
-
     push_recursion_stopper();
     do {
         while (pstate) {
-            assert(static_cast<unsigned>(pstate->type) < syntax_element_count);
-            const matcher_proc_type proc = s_match_vtable[pstate->type];
             ++state_count;
-            if (!(this->*proc)()) {
+            if (!match_state()) {
                 if (state_count > attempt_state_limit)
                     raise_error(traits_inst, regex_constants::error_space);
                 if ((m_match_flags & regex_constants::match_partial) && position == last && position != search_base)

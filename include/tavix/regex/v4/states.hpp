@@ -31,7 +31,7 @@ class regex_traits_wrapper;
 
 namespace re_detail {
 
-// Kind of a state record. The matcher dispatches through a table indexed by these values and the
+// Kind of a state record. The matcher dispatches on these values (a switch) and the
 // final analysis rewrites rep into the specialised kinds 22-25, so the numbering is fixed.
 enum syntax_element_type {
     syntax_element_startmark = 0,        // re_brace: opening of a group, index says which kind
