@@ -61,7 +61,8 @@ void perl_matcher<BidiIterator, Allocator, traits>::construct_init(const regex_t
     // match at each start, the one the repeat takes greedily: under POSIX rules it searches
     // under Perl rules, which stop at that match instead of trying every shorter one, and
     // builds no candidates aside. The prefilter switch turns it off with the other fast paths.
-    if ((m_match_flags & match_posix) && !(m_match_flags & match_partial) && prefilters_enabled()) {
+    // match_extra stays refused under POSIX rules whichever rules search.
+    if ((m_match_flags & match_posix) && !(m_match_flags & (match_partial | match_extra)) && prefilters_enabled()) {
         const re_syntax_base* lead = e.get_first_state();
         if (is_specialised_repeat(lead->type) && static_cast<const re_repeat*>(lead)->greedy
             && static_cast<const re_repeat*>(lead)->alt.p->type == syntax_element_match)
