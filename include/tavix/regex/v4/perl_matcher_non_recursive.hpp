@@ -34,6 +34,7 @@ std::size_t chars_left(BidiIterator first, BidiIterator last, std::size_t limit,
 template <class BidiIterator, class Allocator, class traits>
 inline bool perl_matcher<BidiIterator, Allocator, traits>::match_state()
 {
+    static_assert(syntax_element_count == 32, "one case per state kind");
     switch (pstate->type) {
     case syntax_element_startmark: return match_startmark();
     case syntax_element_endmark: return match_endmark();
@@ -720,6 +721,20 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
     } else {
         take_first = can_start(*position, rep->_map, mask_next);
         take_second = can_start(*position, rep->_map, mask_alt);
+    }
+    if (rep->uncounted && effective_greedy(rep) && repeat_fast_paths_enabled()) {
+        // No counter: every iteration is allowed, and none can be empty.
+        if (take_first) {
+            if (take_second)
+                push_alt(rep->alt.p);
+            pstate = rep->next.p;
+            return true;
+        }
+        if (take_second) {
+            pstate = rep->alt.p;
+            return true;
+        }
+        return false;
     }
     // Only a counter pushed here may be tested for an empty iteration: testing the one already
     // innermost would move its start position, which later iterations copy, and backtracking into
