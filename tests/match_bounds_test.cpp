@@ -136,6 +136,10 @@ TEST(match_bounds_test, posix_rules_refuse_match_extra)
     // POSIX rules chosen by the syntax count too.
     const regex ext_e("b", regex_constants::extended);
     EXPECT_THROW(regex_search(text, m, ext_e, match_extra), std::logic_error);
+    // Also where a lone repeat searches under Perl rules for speed.
+    const regex lone_e("b+", regex_constants::extended);
+    EXPECT_THROW(regex_search(text, m, lone_e, match_extra), std::logic_error);
+    EXPECT_THROW(regex_search(text, m, regex("b*"), match_extra | match_posix), std::logic_error);
     EXPECT_TRUE(regex_search(text, m, ext_e, match_extra | match_perl));
 }
 

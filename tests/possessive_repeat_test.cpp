@@ -169,6 +169,10 @@ const char* const patterns[] = {
     "[^*]*\\*+/", "[^ ]+ ", "[^,\\n]*\\n",
     // A repeat that ends the match keeps no record under Perl rules outside calls
     "\\w+", "x[a-z]*", "(?:,|(\\w))\\w*", "a(?R)?b*", "(\\w)(?1)\\s*",
+    // General repeats kept without an iteration counter, and near misses that keep one
+    "(?:\\w+\\s)*Holmes", "(?:(a)|b)*K", "(?:[a-z]\\s?)*\\b", "(?:\\bt\\w*\\s)*c", "(?:(\\w)\\w*,)*(\\w+)",
+    "(?:(?:\\w\\w?){2}\\s)*Holmes", "(?:(?:ab?){2})*K", "(?:x(?:ab?){2})*K", "(?:a?b)*K", "(?:\\s*x)*y",
+    "(?:(?1)|(a))*b",
 };
 
 const char* const texts[] = {
@@ -177,6 +181,7 @@ const char* const texts[] = {
     "/* one */ x /** two **/ /* three *x* */ /* open",
     "xxy xxxxxxy 3.14 1. .5 a, bb,c,, d\n e\r\nf\n",
     "word\xe9 caf\xe9, \xe9t\xe9 \x80\xff,x",
+    "xaaxabaK xaxabK",
 };
 
 const match_flag_type flag_sets[] = {

@@ -317,6 +317,7 @@ private:
     // (after another one when after_body), by a walk over its zero-width states and then its
     // start map.
     void mark_single_repeats();
+    bool counter_free(const re_repeat* rep) const;
     bool repeat_body_bytes(const re_repeat* rep, bool icase, bool* body);
     void find_stop_bytes(re_repeat* rep);
     bool continuation_excludes(const re_syntax_base* state, const bool* body, bool after_body, bool icase,
@@ -557,6 +558,7 @@ void basic_regex_creator<charT, traits>::insert_repeat(std::ptrdiff_t offset, st
     rep->greedy = greedy;
     rep->leading = false;
     rep->possessive = false;
+    rep->uncounted = false;
     rep->stop_count = 0;
     re_jump* jmp = static_cast<re_jump*>(append_state(syntax_element_jump, sizeof(re_jump)));
     jmp->alt.i = offset - getoffset(jmp);
@@ -1864,6 +1866,10 @@ void basic_regex_creator<charT, traits>::mark_single_repeats()
                 icase = static_cast<const re_case*>(state)->icase;
                 continue;
             }
+            if (state->type == syntax_element_rep) {
+                static_cast<re_repeat*>(state)->uncounted = counter_free(static_cast<const re_repeat*>(state));
+                continue;
+            }
             if (!is_specialised_repeat(state->type))
                 continue;
             re_repeat* rep = static_cast<re_repeat*>(state);
@@ -1877,6 +1883,41 @@ void basic_regex_creator<charT, traits>::mark_single_repeats()
         }
         m_icase = l_icase;
         m_total_steps = spent;
+    }
+}
+
+// Whether a general repeat needs no iteration counter (re_repeat::uncounted). The body's first
+// state past group openings and zero-width tests must take a character on every way through
+// it; a counter of a repeat nested in the body would take over the count of its run in the
+// previous iteration where this repeat kept none between them, so the body holds none.
+template <class charT, class traits>
+bool basic_regex_creator<charT, traits>::counter_free(const re_repeat* rep) const
+{
+    if (rep->min != 0 || rep->max != unbounded_repeat || m_has_calls)
+        return false;
+    const re_syntax_base* const after = after_repeat(rep);
+    for (const re_syntax_base* s = repeat_body(rep); s && s != after; s = s->next.p) {
+        if (s->type == syntax_element_rep || s->type == syntax_element_recurse)
+            return false;
+    }
+    const re_syntax_base* s = repeat_body(rep);
+    while ((s->type == syntax_element_startmark && static_cast<const re_brace*>(s)->index >= 0)
+           || s->type == syntax_element_endmark || is_position_assertion(s->type))
+        s = s->next.p;
+    switch (s->type) {
+    case syntax_element_literal:
+        return static_cast<const re_literal*>(s)->length > 0;
+    case syntax_element_set:
+    case syntax_element_long_set:
+    case syntax_element_wild:
+        return true;
+    case syntax_element_dot_rep:
+    case syntax_element_char_rep:
+    case syntax_element_short_set_rep:
+    case syntax_element_long_set_rep:
+        return static_cast<const re_repeat*>(s)->min > 0;
+    default:
+        return false;
     }
 }
 

@@ -486,6 +486,7 @@ private:
     bool find_restart_line();
     bool find_restart_buf();
     bool find_restart_lit();
+    int find_lone_repeat();
     bool leading_literal_fails() const;
     bool skip_short_leading_run();
     bool automaton_searches() const;
@@ -504,6 +505,7 @@ private:
 
     // The state loop and its unwinding (perl_matcher_non_recursive.hpp).
     bool match_all_states();
+    bool match_state();
     bool unwind(bool have_match);
     void unwind_all();
     void extend_stack();

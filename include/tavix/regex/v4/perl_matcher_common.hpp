@@ -521,6 +521,9 @@ bool perl_matcher<BidiIterator, Allocator, traits>::skip_short_leading_run()
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
 {
+    const int lone = find_lone_repeat();
+    if (lone >= 0)
+        return lone != 0;
     // Without the prefilters: the map loop (count 4) over the program's start map and an
     // attempt at every admitted position. With them, a search that reports no partial match
     // scans the narrower map.

@@ -29,53 +29,59 @@ std::size_t chars_left(BidiIterator first, BidiIterator last, std::size_t limit,
     return n;
 }
 
+// One state. A switch rather than a table of member pointers: the compiler sees every matcher
+// at the one place it is called from, and may inline the small ones into the loop.
+template <class BidiIterator, class Allocator, class traits>
+inline bool perl_matcher<BidiIterator, Allocator, traits>::match_state()
+{
+    static_assert(syntax_element_count == 32, "one case per state kind");
+    switch (pstate->type) {
+    case syntax_element_startmark: return match_startmark();
+    case syntax_element_endmark: return match_endmark();
+    case syntax_element_literal: return match_literal();
+    case syntax_element_start_line: return match_start_line();
+    case syntax_element_end_line: return match_end_line();
+    case syntax_element_wild: return match_wild();
+    case syntax_element_match: return match_match();
+    case syntax_element_word_boundary: return match_word_boundary();
+    case syntax_element_within_word: return match_within_word();
+    case syntax_element_word_start: return match_word_start();
+    case syntax_element_word_end: return match_word_end();
+    case syntax_element_buffer_start: return match_buffer_start();
+    case syntax_element_buffer_end: return match_buffer_end();
+    case syntax_element_backref: return match_backref();
+    case syntax_element_long_set: return match_long_set();
+    case syntax_element_set: return match_set();
+    case syntax_element_jump: return match_jump();
+    case syntax_element_alt: return match_alt();
+    case syntax_element_rep: return match_rep();
+    case syntax_element_combining: return match_combining();
+    case syntax_element_soft_buffer_end: return match_soft_buffer_end();
+    case syntax_element_restart_continue: return match_restart_continue();
+    case syntax_element_dot_rep: return match_dot_repeat_fast();
+    case syntax_element_char_rep: return match_char_repeat();
+    case syntax_element_short_set_rep: return match_set_repeat();
+    case syntax_element_long_set_rep: return match_long_set_repeat();
+    case syntax_element_backstep: return match_backstep();
+    case syntax_element_assert_backref: return match_assert_backref();
+    case syntax_element_toggle_case: return match_toggle_case();
+    case syntax_element_keep: return match_keep();
+    case syntax_element_recurse: return match_recurse();
+    case syntax_element_assert_recursion: return match_assert_recursion();
+    case syntax_element_count: break;
+    }
+    assert(!"a state of no kind");
+    return false;
+}
+
 template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_all_states()
 {
-    static const matcher_proc_type s_match_vtable[] = {
-        &self_type::match_startmark,        // 0 startmark
-        &self_type::match_endmark,          // 1 endmark
-        &self_type::match_literal,          // 2 literal
-        &self_type::match_start_line,       // 3 start_line
-        &self_type::match_end_line,         // 4 end_line
-        &self_type::match_wild,             // 5 wild
-        &self_type::match_match,            // 6 match
-        &self_type::match_word_boundary,    // 7 word_boundary
-        &self_type::match_within_word,      // 8 within_word
-        &self_type::match_word_start,       // 9 word_start
-        &self_type::match_word_end,         // 10 word_end
-        &self_type::match_buffer_start,     // 11 buffer_start
-        &self_type::match_buffer_end,       // 12 buffer_end
-        &self_type::match_backref,          // 13 backref
-        &self_type::match_long_set,         // 14 long_set
-        &self_type::match_set,              // 15 set
-        &self_type::match_jump,             // 16 jump
-        &self_type::match_alt,              // 17 alt
-        &self_type::match_rep,              // 18 rep
-        &self_type::match_combining,        // 19 combining
-        &self_type::match_soft_buffer_end,  // 20 soft_buffer_end
-        &self_type::match_restart_continue, // 21 restart_continue
-        &self_type::match_dot_repeat_fast,  // 22 dot_rep
-        &self_type::match_char_repeat,      // 23 char_rep
-        &self_type::match_set_repeat,       // 24 short_set_rep
-        &self_type::match_long_set_repeat,  // 25 long_set_rep
-        &self_type::match_backstep,         // 26 backstep
-        &self_type::match_assert_backref,   // 27 assert_backref
-        &self_type::match_toggle_case,      // 28 toggle_case
-        &self_type::match_keep,             // 29 keep
-        &self_type::match_recurse,          // 30 recurse
-        &self_type::match_assert_recursion, // 31 assert_recursion
-    };
-    static_assert(sizeof(s_match_vtable) / sizeof(s_match_vtable[0]) == syntax_element_count,
-                  "one matcher per state kind");
-
     push_recursion_stopper();
     do {
         while (pstate) {
-            assert(static_cast<unsigned>(pstate->type) < syntax_element_count);
-            const matcher_proc_type proc = s_match_vtable[pstate->type];
             ++state_count;
-            if (!(this->*proc)()) {
+            if (!match_state()) {
                 if (state_count > attempt_state_limit)
                     raise_error(traits_inst, regex_constants::error_space);
                 if ((m_match_flags & regex_constants::match_partial) && position == last && position != search_base)
@@ -716,6 +722,20 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
         take_first = can_start(*position, rep->_map, mask_next);
         take_second = can_start(*position, rep->_map, mask_alt);
     }
+    if (rep->uncounted && effective_greedy(rep) && repeat_fast_paths_enabled()) {
+        // No counter: every iteration is allowed, and none can be empty.
+        if (take_first) {
+            if (take_second)
+                push_alt(rep->alt.p);
+            pstate = rep->next.p;
+            return true;
+        }
+        if (take_second) {
+            pstate = rep->alt.p;
+            return true;
+        }
+        return false;
+    }
     // Only a counter pushed here may be tested for an empty iteration: testing the one already
     // innermost would move its start position, which later iterations copy, and backtracking into
     // the body of that iteration would then no longer see an empty pass as empty. When no counter
@@ -921,6 +941,85 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_dot_repeat_fast()
     if constexpr (!std::is_base_of<std::random_access_iterator_tag, category>::value)
         state_count += static_cast<std::ptrdiff_t>(count);
     return finish_single_repeat(count, rep, state_kind_fast_dot_repeat);
+}
+
+// A search whose program is one greedy repeat of a character or a narrow set that ends the
+// match (`\w+`, `[^,]*`, `x{2,}`), under Perl rules: the attempt at a position takes the run of
+// members there, up to the maximum, and matches exactly when the run reaches the minimum; an
+// attempt inside a run that fell short sees a shorter run and fails too. So the first match is
+// the first run of at least the minimum, whole, and this finds it with one scan per run instead
+// of an attempt per position through the state loop. 1 or 0 for found or not; -1 where the
+// search is not of this kind (flags that reject some matches, partial matches, match_any's
+// first-found rule, the test switches off) and the caller searches as usual.
+template <class BidiIterator, class Allocator, class traits>
+int perl_matcher<BidiIterator, Allocator, traits>::find_lone_repeat()
+{
+    using namespace regex_constants;
+    typedef typename std::iterator_traits<BidiIterator>::iterator_category category;
+    if constexpr (std::is_same<char_type, char>::value
+                  && std::is_base_of<std::random_access_iterator_tag, category>::value) {
+        const re_syntax_base* first = re.get_first_state();
+        if (first->type != syntax_element_short_set_rep && first->type != syntax_element_char_rep)
+            return -1;
+        const re_repeat* rep = static_cast<const re_repeat*>(first);
+        if (rep->alt.p->type != syntax_element_match || !effective_greedy(rep)
+            || (m_match_flags & (match_partial | match_not_null | match_not_initial_null | match_all | match_posix))
+            || !repeat_fast_paths_enabled() || !prefilters_enabled())
+            return -1;
+        const bool fold = (re.flags() & regex_constants::icase) != 0;
+        const std::size_t min = rep->min;
+        const std::size_t max = rep->max;
+        const unsigned char* map = re.get_data().m_scan_map;
+        const unsigned char* bytes = re.get_data().m_scan_bytes;
+        const unsigned count = re.get_data().m_scan_byte_count;
+        const re_set* set = first->type == syntax_element_short_set_rep ? single_repeat_body<re_set>(rep) : nullptr;
+        const char_type what
+            = set ? char_type() : *reinterpret_cast<const char_type*>(single_repeat_body<re_literal>(rep) + 1);
+        // The end of the run of members from p, at most max of them.
+        const auto run_end = [&](BidiIterator p) {
+            const std::size_t left = static_cast<std::size_t>(last - p);
+            const BidiIterator end = left < max ? last : p + static_cast<difference_type>(max);
+            if constexpr (std::is_same<BidiIterator, const char*>::value) {
+                if (set && rep->stop_count != 0)
+                    return scan_bytes(p, end, rep->stop_bytes, rep->stop_count);
+            }
+            if (set && !fold) {
+                const unsigned char* members = set->_map;
+                while (p != end && members[static_cast<unsigned char>(*p)])
+                    ++p;
+            } else if (set) {
+                const unsigned char* members = set->_map;
+                while (p != end && members[static_cast<unsigned char>(traits_inst.translate(*p, true))])
+                    ++p;
+            } else {
+                while (p != end && traits_inst.translate(*p, fold) == what)
+                    ++p;
+            }
+            return p;
+        };
+        for (;;) {
+            // A run of at least one member begins where the scan map admits.
+            if (min > 0) {
+                position = scan_start_map(position, last, map, bytes, count);
+                if (position == last)
+                    return 0;
+            }
+            const BidiIterator end = run_end(position);
+            if (static_cast<std::size_t>(end - position) >= min) {
+                m_presult->set_first(position);
+                m_presult->set_second(end);
+                m_match_origin = position;
+                m_has_found_match = true;
+                position = end;
+                return 1;
+            }
+            if (end == last)
+                return 0;
+            position = end + 1;
+        }
+    } else {
+        return -1;
+    }
 }
 
 } // namespace re_detail

@@ -31,7 +31,7 @@ class regex_traits_wrapper;
 
 namespace re_detail {
 
-// Kind of a state record. The matcher dispatches through a table indexed by these values and the
+// Kind of a state record. The matcher dispatches on these values (a switch) and the
 // final analysis rewrites rep into the specialised kinds 22-25, so the numbering is fixed.
 enum syntax_element_type {
     syntax_element_startmark = 0,        // re_brace: opening of a group, index says which kind
@@ -140,6 +140,11 @@ struct re_repeat : public re_alt {
     // would leave its continuation to begin where the continuation cannot, so the matcher
     // keeps no backtracking record of it. Written by finalisation.
     bool possessive;
+    // A general repeat (rep) of at least zero and at most unbounded iterations whose body takes
+    // a character before anything else and holds no other general repeat or call: its count
+    // can never decide anything (no minimum, no maximum, no empty iteration), so the matcher
+    // keeps no counter for it. Written by finalisation.
+    bool uncounted;
     // A repeat of a narrow set that takes every byte but at most three, under either case
     // setting: those bytes, in ascending order, end its run, and a scan for them measures the
     // run. stop_count is their number, 0 when the run is tested byte by byte.
