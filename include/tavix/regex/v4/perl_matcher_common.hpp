@@ -348,7 +348,14 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
     const bool fold_literal = (re.flags() & regex_constants::icase) != 0;
     const traits_type& t = traits_inst;
     const BidiIterator stop = last;
+    // A required inner literal: nothing can begin before the run of bytes that leads to its
+    // next occurrence; positions before the window are settled by the occurrence found last.
+    const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+    const bool inner_scan = prefilter && inner.usable;
+    BidiIterator inner_window = start;
     auto skip = [&](BidiIterator p) {
+        if (inner_scan && !skip_to_inner_literal(p, inner_window, stop, inner))
+            return stop;
         for (;;) {
             if (icase_scan)
                 p = scan_icase_literal(p, stop, icase_literal, literal_chars, [&t](char_type c) { return t.translate(c, true); });
