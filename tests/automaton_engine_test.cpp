@@ -131,6 +131,12 @@ const agreement_case agreement[] = {
     {"[^a]\\w*|\\s+|\\d{2,}", rc::perl, "abc  12 x_y", 0},
     {"(\\w+\\s?)*$", rc::perl, "aaa bbb ccc!", 0},
     {"(ab|a)(bc|c)?|b", rc::extended, "abcbc", 0},
+    // The backward scan reads no lower than where the forward scan last had nothing alive;
+    // the match may begin after that position, where a later attempt took over.
+    {"ab*c|b+d", rc::perl, "xabbbd abbc bd", 0},
+    {"(ab*c|b+d)", rc::extended, "xabbbd abbc bd", 0},
+    {"\\Bo+|\\bf", rc::perl, "foo xoo", 0},
+    {"(a|b)*c|b", rc::extended, "zzbbac xa", 2},
 };
 
 // Every flag the automaton reads, alone and in the pairs that interact.
@@ -365,14 +371,17 @@ TEST(automaton_engine_test, posix_lone_repeats_searched_under_perl_rules_agree_w
     EXPECT_EQ(m.length(0), 3);
 }
 
-// Under POSIX rules with groups wanted, a program that begins with a literal runs the
-// backtracker first; its answers are both forced engines' answers.
+// Under POSIX rules with groups wanted, a program that begins with two fixed characters (a
+// literal, or a character and a set of one member) runs the backtracker first; its answers are
+// both forced engines' answers.
 TEST(automaton_engine_test, literal_led_posix_searches_with_groups_agree_with_both_engines)
 {
     const agreement_case cases[] = {
         {"/[*][^*]*[*]+([^/*][^*]*[*]+)*/", rc::extended, "a /* x ** y */ b /**/ c /*** / **/ /* open", 0},
         {"x(a|ab)(c|bcd)(d*)", rc::extended, "xabcd xabcdd xac", 1},
         {"x(a*)(ab)?b*", rc::extended, "xaabb xb", 0},
+        {"x[y](a|ab)(c|bcd)(d*)", rc::extended | rc::icase, "XYabcd xyabcdd xYac xzac", 1},
+        {"<[>]+([^>]>+)*", rc::extended, "<>> <>a>b>> <a", 0},
     };
     for (const agreement_case& c : cases) {
         const tavix::regex e(c.pattern, c.options);

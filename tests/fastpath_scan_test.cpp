@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_switch.hpp"
 #include "prefilter_switch.hpp"
 
 #include <locale>
@@ -115,6 +116,14 @@ const std::vector<row> rows = {
     {"[a-z]+@[a-z]", perl, match_partial, "xx abc", 0, {3, 6}},
     {"x*@", perl, none, "@", 0, {0, 1}},
     {"a+?b", perl, none, "xaab", 0, {1, 4}},
+    // The same after a repeated group of such items, each pass taking its body's fewest.
+    {"(?:\\w+\\s+){2,5}Holmes", perl, none, "a Holmes. b c Holmes d", 0, {10, 20}},
+    {"(\\w+\\s+){2}H", perl, none, "zz a b H", 1, {3, 8}},
+    {"(?:[a-z]+ )+x", perl, none, "x x", 0, {0, 3}},
+    {"(?:\\d+-){2}\\d*x", perl, none, "1-x 1-2-3-x", 0, {6, 11}},
+    {"(?:a )+!", perl, none, std::string(1, '!') + [] { std::string t; for (int i = 0; i < 2500; ++i) t += "a "; return t; }() + "!", 0, {1, 5002}},
+    {"(?:\\b\\w+\\s*)*?=", perl, none, "x, ab cd =", 0, {3, 10}},
+    {"(?:ab)*c|(?:a|b)+d", perl, none, "abababc bad", 0, {0, 7}},
     // A leading repeat that must run once: only what its body begins with starts an attempt.
     {"\\w+", perl, none, "  ,;ab", 0, {4, 6}},
     {"x+", perl, none, std::string(40, 'a') + "x", 0, {40, 41}},
@@ -175,6 +184,12 @@ TEST_P(fastpath_scan_test, scan_agrees_with_attempts_at_every_position)
     const char* first = r.text.data();
     const char* last = first + r.text.size();
     EXPECT_EQ(searched(re, first, last, r.start, r.flags), r.expected) << "const char*";
+    // Each engine forced in turn scans the same way: the automaton skips with the same filters.
+    for (const re_detail::engine_choice engine : {re_detail::engine_choice::backtracker, re_detail::engine_choice::automaton}) {
+        const engine_set forced(engine);
+        EXPECT_EQ(searched(re, first, last, r.start, r.flags), r.expected)
+            << (engine == re_detail::engine_choice::backtracker ? "backtracker" : "automaton");
+    }
     EXPECT_EQ(oracle(re, first, last, r.start, r.flags), r.expected) << "attempt by attempt";
     EXPECT_EQ(searched(re, r.text.cbegin(), r.text.cend(), r.start, r.flags), r.expected) << "string iterators";
 

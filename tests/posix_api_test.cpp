@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include "engine_switch.hpp"
+#include "prefilter_switch.hpp"
 
 namespace {
 
@@ -382,6 +383,9 @@ TEST_F(posix_record_test, a_runaway_search_reports_unknown_and_leaves_the_record
 {
     // The backtracker's own bound: the automaton would answer these searches.
     const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
+    // And every start tried: the scan for the required final literal, absent from the text,
+    // would settle these searches before any attempt.
+    const prefilters_set plain(false);
     // Nested repeats that cannot end in a match: the state budget stops the search.
     ASSERT_EQ(tavix::regcompA(&m_re, "(x+x+)+y", PERL), 0);
     const std::string text(3000, 'x');

@@ -20,6 +20,7 @@
 
 #include "engine_switch.hpp"
 #include "prefilter_switch.hpp"
+#include "prefilter_switch.hpp"
 
 namespace {
 
@@ -334,6 +335,9 @@ TEST(work_budget_test, limit_errors_are_caught_as_themselves_and_as_runtime_erro
 {
     // The backtracker's own bound: the automaton would answer these searches.
     const engine_set backtracker(tavix::re_detail::engine_choice::backtracker);
+    // And every start tried: the scan for the required final literal, absent from the text,
+    // would settle these searches before any attempt.
+    const prefilters_set plain(false);
     const std::string run(300000, 'a');
     const char* first = run.data();
     cmatch m;

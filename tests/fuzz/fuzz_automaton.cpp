@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the two engines against each other. Compiles a narrow pattern that has an
-// automaton and runs it over a text with arbitrary match flags, once with the engine switch
-// forced to the backtracker and once to the automaton: plain search, search without results
-// and a chain of continued searches. Every overall match and every group must agree, except
+// automaton and runs it over a text with arbitrary match flags, with the engine switch forced
+// to the backtracker, forced to the automaton, and left to the automatic choice (which picks
+// an engine per search and hands over where the backtracker runs out): plain search, search
+// without results and a chain of continued searches. Every overall match and every group must agree, except
 // where the backtracker stopped at a resource limit (the automaton answers those searches).
 // Input: 4 bytes options, 4 bytes match flags, 2 bytes pattern length, pattern, text (the
 // layout of the search target, so that its corpus seeds this one).
@@ -127,15 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* last = text.data() + text.size();
     const std::vector<long> backtracker = run(e, first, last, flags, engine_choice::backtracker);
     const std::vector<long> automaton = run(e, first, last, flags, engine_choice::automaton);
-    if (!agree(backtracker, automaton)) {
-        for (const std::vector<long>* t : {&backtracker, &automaton}) {
+    const std::vector<long> automatic = run(e, first, last, flags, engine_choice::automatic);
+    for (const std::vector<long>* other : {&automaton, &automatic}) {
+        if (agree(backtracker, *other))
+            continue;
+        for (const std::vector<long>* t : {&backtracker, other}) {
             for (long v : *t)
                 std::fprintf(stderr, "%ld ", v);
             std::fprintf(stderr, "\n");
         }
         char detail[64];
         std::snprintf(detail, sizeof detail, "options 0x%x flags 0x%x", options, unsigned(flags));
-        fail("the backtracker and the automaton disagree", (detail + (" /" + pattern + "/ on \"" + text + "\"")).c_str());
+        fail(other == &automaton ? "the backtracker and the automaton disagree"
+                                 : "the backtracker and the automatic choice disagree",
+             (detail + (" /" + pattern + "/ on \"" + text + "\"")).c_str());
     }
     return 0;
 }

@@ -913,8 +913,8 @@ void basic_regex_creator<charT, traits>::finalize(const charT* p1, const charT* 
 }
 
 // The inner literal prefilter: the program's first states past group marks and zero-width
-// tests must be classes or repeats of one class or character, case-sensitive, and then a
-// literal. Among the literal's bytes the rarest is the one scanned for.
+// tests must be classes or repeats of one class or character, or repeated groups of those,
+// case-sensitive, and then a literal. Among the literal's bytes the rarest is the one scanned for.
 template <class charT, class traits>
 void basic_regex_creator<charT, traits>::build_inner_literal()
 {
@@ -931,20 +931,23 @@ void basic_regex_creator<charT, traits>::build_inner_literal()
             for (unsigned b = 0; b < 256; ++b)
                 found.before[b] = found.before[b] || set->_map[b] != 0;
         };
-        const re_syntax_base* state = m_pdata->m_first_state;
-        for (;;) {
+        // A group mark, a test, or one single-character item at state (is_item, its bytes
+        // added, its fewest characters in min): the state after it, or null for anything else.
+        const auto single_item = [&](const re_syntax_base* state, std::size_t& min,
+                                     bool& is_item) -> const re_syntax_base* {
             const syntax_element_type t = state->type;
             const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
                                   || t == syntax_element_endmark;
-            if (grouping || is_position_assertion(t)) {
-                state = state->next.p;
-                continue;
-            }
-            std::size_t min = 1;
+            min = 0;
+            is_item = !grouping && !is_position_assertion(t);
+            if (!is_item)
+                return state->next.p;
             if (t == syntax_element_set) {
                 add_set(static_cast<const re_set*>(state));
-                state = state->next.p;
-            } else if (t == syntax_element_short_set_rep || t == syntax_element_char_rep) {
+                min = 1;
+                return state->next.p;
+            }
+            if (t == syntax_element_short_set_rep || t == syntax_element_char_rep) {
                 const re_repeat* rep = static_cast<const re_repeat*>(state);
                 if (t == syntax_element_short_set_rep) {
                     add_set(single_repeat_body<re_set>(rep));
@@ -953,6 +956,46 @@ void basic_regex_creator<charT, traits>::build_inner_literal()
                     found.before[static_cast<unsigned char>(*reinterpret_cast<const charT*>(lit + 1))] = true;
                 }
                 min = rep->min;
+                return after_repeat(rep);
+            }
+            return nullptr;
+        };
+        const re_syntax_base* state = m_pdata->m_first_state;
+        for (;;) {
+            const syntax_element_type t = state->type;
+            std::size_t min = 0;
+            bool is_item = false;
+            if (const re_syntax_base* after = single_item(state, min, is_item)) {
+                state = after;
+                if (!is_item)
+                    continue;
+            } else if (t == syntax_element_rep) {
+                // A repeated group of single-character items ((?:\w+\s+){2,5}): its body up to
+                // the jump back, each pass taking at least the body's fewest characters.
+                const re_repeat* rep = static_cast<const re_repeat*>(state);
+                std::size_t body_min = 0;
+                const re_syntax_base* b = repeat_body(rep);
+                while (!(b->type == syntax_element_jump && static_cast<const re_jump*>(b)->alt.p == rep)) {
+                    std::size_t item_min = 0;
+                    bool body_item = false;
+                    if (b->type == syntax_element_literal) {
+                        // Inside the group a literal is one more run of known bytes.
+                        const re_literal* lit = static_cast<const re_literal*>(b);
+                        const charT* what = reinterpret_cast<const charT*>(lit + 1);
+                        for (unsigned i = 0; i < lit->length; ++i)
+                            found.before[static_cast<unsigned char>(what[i])] = true;
+                        body_min += lit->length;
+                        b = b->next.p;
+                        continue;
+                    }
+                    b = single_item(b, item_min, body_item);
+                    if (b == nullptr || item_min > std::size_t(1) << 20)
+                        return;
+                    body_min += item_min;
+                }
+                if (body_min > std::size_t(1) << 20 || rep->min > std::size_t(1) << 20)
+                    return;
+                min = rep->min * body_min;
                 state = after_repeat(rep);
             } else if (t == syntax_element_literal && any_item) {
                 const re_literal* lit = static_cast<const re_literal*>(state);

@@ -10,6 +10,7 @@
 #ifndef TAVIX_REGEX_V4_LAZY_DFA_HPP
 #define TAVIX_REGEX_V4_LAZY_DFA_HPP
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -220,12 +221,15 @@ public:
 
     // The end of the leftmost match beginning at start or later; false when there is none.
     // skip(p) is the first position from p on where a match may begin (the start map's answer).
+    // floor is set to a position the match cannot begin before: the last one where the scan had
+    // nothing alive, no attempt begun earlier left, so the backward scan need not read below it.
     template <class It, class Skip>
-    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip);
+    bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip, It& floor);
     template <class It>
     bool find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end)
     {
-        return find_end(m, base, search_base, start, last, end, [](It p) { return p; });
+        It floor(start);
+        return find_end(m, base, search_base, start, last, end, [](It p) { return p; }, floor);
     }
 
     // Lazily built states since the cache was made; for tests that watch the cache work.
@@ -533,7 +537,7 @@ inline bool dfa_cache::step(const dfa_mode& m, const std::int32_t* k, std::size_
 }
 
 template <class It, class Skip>
-bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip)
+bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, It last, It& end, Skip skip, It& floor)
 {
     const automaton& a = m_automaton;
     const std::uint32_t signature = m.signature();
@@ -565,6 +569,7 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
     if (!stored)
         m_key.assign(1, header);
     It p(start);
+    floor = start;
     // Nothing alive at q, the scan's new position: the state the byte before q gives.
     auto idle_at = [&](It q) {
         It t(q);
@@ -590,8 +595,11 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
             const std::uint8_t* flags = m_state_flags.data();
             while (p != last) {
                 if (flags[id] & state_idle) {
-                    // On to where a match may begin.
+                    // On to where a match may begin. An idle state follows no match (a match
+                    // ends the attempts to come), so every match from here begins here or later.
+                    assert(!found);
                     const It q = skip(p);
+                    floor = q;
                     if (q != p) {
                         p = q;
                         const std::int32_t idle = idle_at(q);
@@ -682,6 +690,8 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
             break;
         ++p;
         ++advanced_since_clear;
+        if (!found && (stored ? key_length(id) : m_key.size()) == 1)
+            floor = p; // nothing alive: as for an idle state above
     }
     return found;
 }

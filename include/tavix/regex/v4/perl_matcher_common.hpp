@@ -268,8 +268,17 @@ bool perl_matcher<BidiIterator, Allocator, traits>::backtracker_leads() const
         if (engine_setting() != engine_choice::automatic || !prefilters_enabled())
             return false;
         const re_syntax_base* lead = re.get_first_state();
-        const bool long_leading_literal =
-            lead->type == syntax_element_literal && static_cast<const re_literal*>(lead)->length >= 2;
+        // Two fixed characters lead: a literal of two or more, or one followed by a set of one
+        // member (`/[*]`, which the POSIX syntax writes where Perl's writes `/\*`).
+        bool long_leading_literal = false;
+        if (lead->type == syntax_element_literal) {
+            const re_syntax_base* second = lead->next.p;
+            long_leading_literal = static_cast<const re_literal*>(lead)->length >= 2
+                                   || second->type == syntax_element_literal
+                                   || (second->type == syntax_element_set
+                                       && std::count(static_cast<const re_set*>(second)->_map,
+                                                     static_cast<const re_set*>(second)->_map + 256, 0) == 255);
+        }
         const bool lone_repeat = is_specialised_repeat(lead->type)
                                  && static_cast<const re_repeat*>(lead)->alt.p->type == syntax_element_match
                                  && !(m_match_flags & regex_constants::match_posix);
@@ -340,7 +349,14 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
     const bool fold_literal = (re.flags() & regex_constants::icase) != 0;
     const traits_type& t = traits_inst;
     const BidiIterator stop = last;
+    // A required inner literal: nothing can begin before the run of bytes that leads to its
+    // next occurrence; positions before the window are settled by the occurrence found last.
+    const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
+    const bool inner_scan = prefilter && inner.usable;
+    BidiIterator inner_window = start;
     auto skip = [&](BidiIterator p) {
+        if (inner_scan && !skip_to_inner_literal(p, inner_window, stop, inner))
+            return stop;
         for (;;) {
             if (icase_scan)
                 p = scan_icase_literal(p, stop, icase_literal, literal_chars, [&t](char_type c) { return t.translate(c, true); });
@@ -358,12 +374,13 @@ int perl_matcher<BidiIterator, Allocator, traits>::find_with_automaton()
             ++p;
         }
     };
-    if (!lease.cache().find_end(mode, base, search_base, start, last, end, skip)) {
+    BidiIterator floor = start;
+    if (!lease.cache().find_end(mode, base, search_base, start, last, end, skip, floor)) {
         position = last;
         return 0;
     }
     BidiIterator first = start;
-    if (!mode.continuous && !lease.cache().find_start(mode, base, search_base, start, end, last, first)) {
+    if (!mode.continuous && !lease.cache().find_start(mode, base, search_base, floor, end, last, first)) {
         assert(!"the backward scan finds the start of every match the forward scan ends");
         return -1;
     }
