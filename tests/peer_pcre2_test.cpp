@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #ifdef TAVIX_HAVE_PCRE2
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -644,8 +646,11 @@ TEST(peer_pcre2_test, perl_extensions_agree)
 // be started skips the test (outside CI, which must have one).
 TEST(peer_perl_test, perl_extensions_agree_with_perl)
 {
-    const std::string script_path = testing::TempDir() + "tavix_peer_perl.pl";
-    const std::string input_path = testing::TempDir() + "tavix_peer_perl.txt";
+    // ctest runs this program once per engine setting at the same time: the files carry the
+    // process id so that no run reads another's half-written input.
+    const std::string stem = testing::TempDir() + "tavix_peer_perl." + std::to_string(getpid());
+    const std::string script_path = stem + ".pl";
+    const std::string input_path = stem + ".txt";
     {
         std::FILE* script = std::fopen(script_path.c_str(), "w");
         ASSERT_NE(script, nullptr);
