@@ -29,6 +29,7 @@
 #include <tavix/regex/v4/regex_traits_defaults.hpp> // line_separators, separator_count
 #include <tavix/regex/v4/set_membership.hpp>
 #include <tavix/regex/v4/states.hpp>
+#include <tavix/regex/v4/literal_prefix_walk.hpp>
 #include <tavix/regex/v4/u8_literal_set.hpp> // make_u8_literal_set
 
 // The parser recurses once per group through parse_all, parse_extended, parse_open_paren and
@@ -326,13 +327,7 @@ private:
     void compute_line_crossing();
     // Literal-set extraction (build_literal_set): one walk over the paths from the first state.
     static constexpr unsigned max_variants = 4; // bytes one position may be
-    struct prefix_walk {
-        static constexpr std::size_t step_limit = std::size_t(1) << 16;
-        static constexpr unsigned depth_limit = 200; // nested alternatives, each a call frame
-        std::vector<std::vector<std::string>> found; // per path, the bytes of each position
-        std::size_t paths = 1;                       // paths started
-        std::size_t steps = 0;
-        bool failed = false;
+    struct prefix_walk : literal_prefix_walk<std::string> {
         // Per case setting, filled on first use: the bytes that translate to each value.
         std::vector<std::string> by_translation[2];
     };
@@ -345,8 +340,6 @@ private:
                                 std::vector<std::string>& out);
     bool accepted_bytes(const re_syntax_base* state, unsigned offset, bool icase, prefix_walk& walk,
                         std::string& bytes);
-    void walk_prefixes(const re_syntax_base* state, unsigned offset, std::vector<std::string>& prefix, bool icase,
-                       prefix_walk& walk, unsigned depth);
     // The values a line separator of the text can take once translated, under either case
     // setting (a case switch applies in the order states run, not the order they are stored
     // in): a stored, already translated character admits a separator when it is one of them.
@@ -1106,7 +1099,16 @@ void basic_regex_creator<charT, traits>::build_literal_set()
             return;
         prefix_walk walk;
         std::vector<std::string> prefix;
-        walk_prefixes(first, 0, prefix, (m_pdata->m_flags & regex_constants::icase) != 0, walk, 0);
+        // A literal's character or a set: its bytes, when there are a few.
+        const auto take = [this, &walk](const re_syntax_base* state, unsigned offset, bool icase, std::string& bytes) {
+            if (state->type != syntax_element_literal && state->type != syntax_element_set)
+                return prefix_take::path_end;
+            if (accepted_bytes(state, offset, icase, walk, bytes))
+                return prefix_take::position;
+            return bytes.empty() ? prefix_take::no_text : prefix_take::path_end;
+        };
+        walk_literal_prefixes(first, 0, prefix, (m_pdata->m_flags & regex_constants::icase) != 0,
+                              literal_set_searcher::max_string_length, walk, take);
         if (walk.failed || walk.found.empty())
             return;
         std::vector<std::string> strings;
@@ -1218,80 +1220,6 @@ bool basic_regex_creator<charT, traits>::accepted_bytes(const re_syntax_base* st
         }
     }
     return !bytes.empty() && bytes.size() <= max_variants;
-}
-
-// Follows every path from state (offset characters into it when it is a literal) in the order
-// the matcher runs them, adding to prefix what each must consume, position by position: group
-// marks, zero-width position tests and jumps are stepped over, case switches followed,
-// alternatives split, a literal or a small set adds the bytes each of its characters may be,
-// and anything else (repeats, classes, references, look-arounds, the match, kinds this walk
-// does not know) ends the path, whose prefix is then one every match along it begins with. A
-// path whose prefix is still empty there fails the whole walk: some match could begin with
-// anything. The bounds cut paths short, never fail them: a cut prefix is still a prefix every
-// match along the path begins with.
-template <class charT, class traits>
-void basic_regex_creator<charT, traits>::walk_prefixes(const re_syntax_base* state, unsigned offset,
-                                                       std::vector<std::string>& prefix, bool icase,
-                                                       prefix_walk& walk, unsigned depth)
-{
-    const std::size_t length_at_entry = prefix.size();
-    std::string bytes;
-    for (;;) {
-        if (walk.failed)
-            break;
-        if (++walk.steps > prefix_walk::step_limit) {
-            walk.failed = true;
-            break;
-        }
-        const syntax_element_type t = state->type;
-        const bool grouping = (t == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
-                              || t == syntax_element_endmark;
-        if (grouping || is_position_assertion(t)) {
-            state = state->next.p;
-            continue;
-        }
-        if (t == syntax_element_toggle_case) {
-            icase = static_cast<const re_case*>(state)->icase;
-            state = state->next.p;
-            continue;
-        }
-        if (t == syntax_element_jump) {
-            state = static_cast<const re_jump*>(state)->alt.p;
-            continue;
-        }
-        if (t == syntax_element_alt && depth < prefix_walk::depth_limit
-            && walk.paths < literal_set_searcher::max_strings) {
-            ++walk.paths;
-            walk_prefixes(first_branch(static_cast<const re_alt*>(state)), 0, prefix, icase, walk, depth + 1);
-            state = second_branch(static_cast<const re_alt*>(state));
-            continue;
-        }
-        const bool literal = t == syntax_element_literal;
-        if ((literal || t == syntax_element_set) && prefix.size() < literal_set_searcher::max_string_length) {
-            if (literal && offset == static_cast<const re_literal*>(state)->length) {
-                state = state->next.p;
-                offset = 0;
-                continue;
-            }
-            if (accepted_bytes(state, offset, icase, walk, bytes)) {
-                prefix.push_back(bytes);
-                if (literal) {
-                    ++offset;
-                } else {
-                    state = state->next.p;
-                }
-                continue;
-            }
-            if (bytes.empty())
-                break; // no text takes this path: it adds no string
-        }
-        if (prefix.empty())
-            walk.failed = true;
-        else
-            walk.found.push_back(prefix);
-        break;
-    }
-    prefix.resize(length_at_entry);
 }
 
 template <class charT, class traits>

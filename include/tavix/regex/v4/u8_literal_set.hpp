@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <tavix/regex/v4/literal_prefix_walk.hpp>
 #include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/states.hpp>
 #include <tavix/regex/v4/u8_iterator.hpp>
@@ -27,18 +28,12 @@ namespace re_detail {
 
 // One walk over the paths from a program's first state. A path is a list of positions, each
 // one character of the text, given as the UTF-8 forms that character may take.
-struct u8_prefix_walk {
-    static constexpr std::size_t step_limit = std::size_t(1) << 16;
-    static constexpr unsigned depth_limit = 200; // nested alternatives, each a call frame
-    static constexpr unsigned max_variants = 4;  // forms one position may take
+struct u8_prefix_walk : literal_prefix_walk<std::vector<std::string>> {
+    static constexpr unsigned max_variants = 4; // forms one position may take
     // Characters kept per path: the searcher looks at the first bytes only, so more would add
     // strings without sharpening the scan.
     static constexpr std::size_t max_positions = 16;
     typedef std::vector<std::string> position;
-    std::vector<std::vector<position>> found; // per path, the forms of each position
-    std::size_t paths = 1;                    // paths started
-    std::size_t steps = 0;
-    bool failed = false;
     // u8_folded_from, fetched on the first case-insensitive character.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>* folded_from = nullptr;
 };
@@ -95,73 +90,6 @@ bool u8_literal_forms(charT c, bool icase, const traits& t, u8_prefix_walk& walk
             add(it->second);
     }
     return !forms.empty() && forms.size() <= u8_prefix_walk::max_variants;
-}
-
-// Follows every path from state (offset characters into it when it is a literal) in the order
-// the matcher runs them, adding to prefix what each must consume: group marks, zero-width
-// position tests and jumps are stepped over, case switches followed, alternatives split, a
-// literal adds the forms of each of its characters, and anything else (sets, repeats, classes,
-// references, look-arounds, the match) ends the path, whose prefix is then one every match along
-// it begins with. A path whose prefix is still empty there fails the whole walk: some match could
-// begin with anything. The bounds cut paths short, never fail them.
-template <class charT, class traits>
-void u8_walk_prefixes(const re_syntax_base* state, unsigned offset, std::vector<u8_prefix_walk::position>& prefix,
-                      bool icase, const traits& t, u8_prefix_walk& walk, unsigned depth)
-{
-    const std::size_t length_at_entry = prefix.size();
-    u8_prefix_walk::position forms;
-    for (;;) {
-        if (walk.failed)
-            break;
-        if (++walk.steps > u8_prefix_walk::step_limit) {
-            walk.failed = true;
-            break;
-        }
-        const syntax_element_type type = state->type;
-        const bool grouping = (type == syntax_element_startmark && static_cast<const re_brace*>(state)->index >= 0)
-                              || type == syntax_element_endmark;
-        if (grouping || is_position_assertion(type)) {
-            state = state->next.p;
-            continue;
-        }
-        if (type == syntax_element_toggle_case) {
-            icase = static_cast<const re_case*>(state)->icase;
-            state = state->next.p;
-            continue;
-        }
-        if (type == syntax_element_jump) {
-            state = static_cast<const re_jump*>(state)->alt.p;
-            continue;
-        }
-        if (type == syntax_element_alt && depth < u8_prefix_walk::depth_limit
-            && walk.paths < literal_set_searcher::max_strings) {
-            ++walk.paths;
-            u8_walk_prefixes<charT>(first_branch(static_cast<const re_alt*>(state)), 0, prefix, icase, t, walk,
-                                    depth + 1);
-            state = second_branch(static_cast<const re_alt*>(state));
-            continue;
-        }
-        if (type == syntax_element_literal && prefix.size() < u8_prefix_walk::max_positions) {
-            const re_literal* lit = static_cast<const re_literal*>(state);
-            if (offset == lit->length) {
-                state = state->next.p;
-                offset = 0;
-                continue;
-            }
-            const charT c = reinterpret_cast<const charT*>(lit + 1)[offset];
-            if (u8_literal_forms(c, icase, t, walk, forms)) {
-                prefix.push_back(forms);
-                ++offset;
-                continue;
-            }
-        }
-        if (prefix.empty())
-            walk.failed = true;
-        else
-            walk.found.push_back(prefix);
-        break;
-    }
-    prefix.resize(length_at_entry);
 }
 
 // Spells out the paths found as at most max_strings strings: all cut to the same number of
@@ -221,7 +149,15 @@ std::unique_ptr<const literal_set_searcher> make_u8_literal_set(const re_syntax_
 {
     u8_prefix_walk walk;
     std::vector<u8_prefix_walk::position> prefix;
-    u8_walk_prefixes<charT>(first, 0, prefix, icase, t, walk, 0);
+    // Only literals give positions: a set or class ends the path.
+    const auto take = [&t, &walk](const re_syntax_base* state, unsigned offset, bool icase,
+                                  u8_prefix_walk::position& forms) {
+        if (state->type != syntax_element_literal)
+            return prefix_take::path_end;
+        const charT c = reinterpret_cast<const charT*>(static_cast<const re_literal*>(state) + 1)[offset];
+        return u8_literal_forms(c, icase, t, walk, forms) ? prefix_take::position : prefix_take::path_end;
+    };
+    walk_literal_prefixes(first, 0, prefix, icase, u8_prefix_walk::max_positions, walk, take);
     if (walk.failed || walk.found.empty())
         return nullptr;
     std::vector<std::string> strings;
