@@ -714,6 +714,10 @@ template <class BidiIterator, class Allocator, class traits>
 bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
 {
     const re_repeat* rep = static_cast<const re_repeat*>(pstate);
+    // No counter: every iteration is allowed and none can be empty, so the repeat chooses between
+    // its body and what follows as an alternation does.
+    if (rep->uncounted && effective_greedy(rep) && repeat_fast_paths_enabled())
+        return match_alt();
     bool take_first, take_second;
     if (position == last) {
         take_first = (rep->can_be_null & mask_next) != 0;
@@ -721,20 +725,6 @@ bool perl_matcher<BidiIterator, Allocator, traits>::match_rep()
     } else {
         take_first = can_start(*position, rep->_map, mask_next);
         take_second = can_start(*position, rep->_map, mask_alt);
-    }
-    if (rep->uncounted && effective_greedy(rep) && repeat_fast_paths_enabled()) {
-        // No counter: every iteration is allowed, and none can be empty.
-        if (take_first) {
-            if (take_second)
-                push_alt(rep->alt.p);
-            pstate = rep->next.p;
-            return true;
-        }
-        if (take_second) {
-            pstate = rep->alt.p;
-            return true;
-        }
-        return false;
     }
     // Only a counter pushed here may be tested for an empty iteration: testing the one already
     // innermost would move its start position, which later iterations copy, and backtracking into
