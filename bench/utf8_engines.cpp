@@ -5,8 +5,7 @@
 // first search of a count, as a caller searching one text many times would.
 #include "bench.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "pcre2_compiled.hpp"
 #include <re2/re2.h>
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
 #include <tavix/regex.hpp>
@@ -17,75 +16,13 @@ namespace {
 
 bool has(const bench_case& c, unsigned f) { return (c.features & f) != 0; }
 
-class pcre2_utf_compiled : public compiled {
- public:
-  pcre2_utf_compiled(const bench_case& c, bool jit) {
-    uint32_t opts = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE;
-    if (has(c, feat_icase)) opts |= PCRE2_CASELESS;
-    int err = 0;
-    PCRE2_SIZE off = 0;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern.data()), c.pattern.size(), opts,
-                           &err, &off, nullptr);
-    if (!m_code) throw engine_error("pcre2_compile: " + message(err));
-    if (jit) {
-      int rc = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
-      if (rc != 0) {
-        pcre2_code_free(m_code);
-        throw engine_error("pcre2_jit_compile: " + message(rc));
-      }
-      m_stack = pcre2_jit_stack_create(64 * 1024, 8 * 1024 * 1024, nullptr);
-      m_context = pcre2_match_context_create(nullptr);
-      pcre2_jit_stack_assign(m_context, nullptr, m_stack);
-    }
-    m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
-  }
-  ~pcre2_utf_compiled() override {
-    pcre2_match_data_free(m_data);
-    pcre2_match_context_free(m_context);
-    pcre2_jit_stack_free(m_stack);
-    pcre2_code_free(m_code);
-  }
-  pcre2_utf_compiled(const pcre2_utf_compiled&) = delete;
-  pcre2_utf_compiled& operator=(const pcre2_utf_compiled&) = delete;
-
-  std::size_t count(const char* first, const char* last) override {
-    auto subject = reinterpret_cast<PCRE2_SPTR>(first);
-    PCRE2_SIZE len = static_cast<PCRE2_SIZE>(last - first);
-    PCRE2_SIZE at = 0;
-    std::size_t n = 0;
-    uint32_t check = 0;  // the first search validates the whole text
-    while (at <= len) {
-      int rc = pcre2_match(m_code, subject, len, at, check, m_data, m_context);
-      if (rc == PCRE2_ERROR_NOMATCH) break;
-      if (rc < 0) throw engine_error("pcre2_match: " + message(rc));
-      check = PCRE2_NO_UTF_CHECK;
-      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data);
-      ++n;
-      if (ov[1] == ov[0]) throw engine_error("empty match in a UTF-8 case");
-      at = ov[1];
-    }
-    return n;
-  }
-
- private:
-  static std::string message(int code) {
-    PCRE2_UCHAR buf[256];
-    pcre2_get_error_message(code, buf, sizeof buf);
-    return reinterpret_cast<const char*>(buf);
-  }
-  pcre2_code* m_code = nullptr;
-  pcre2_match_data* m_data = nullptr;
-  pcre2_match_context* m_context = nullptr;
-  pcre2_jit_stack* m_stack = nullptr;
-};
-
 class pcre2_utf_engine : public engine {
  public:
   explicit pcre2_utf_engine(bool jit) : m_jit(jit) {}
   std::string name() const override { return m_jit ? "pcre2-jit-utf" : "pcre2-utf"; }
   bool supports(const bench_case& c) const override { return c.syn == syntax::utf8; }
   std::unique_ptr<compiled> compile(const bench_case& c) const override {
-    return std::make_unique<pcre2_utf_compiled>(c, m_jit);
+    return std::make_unique<pcre2_compiled>(c, m_jit, true);
   }
 
  private:
