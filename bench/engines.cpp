@@ -7,7 +7,7 @@
 
 #include <regex>
 
-#include "pcre2_compiled.hpp"
+#include "pcre2_engine.hpp"
 #include <re2/re2.h>
 #include <regex.h>  // the C library's POSIX regcomp/regexec
 
@@ -19,21 +19,6 @@ namespace tavix_bench {
 namespace {
 
 bool has(const bench_case& c, unsigned f) { return (c.features & f) != 0; }
-
-// ---- PCRE2, interpreter or JIT ----------------------------------------------------------------
-
-class pcre2_engine : public engine {
- public:
-  explicit pcre2_engine(bool jit) : m_jit(jit) {}
-  std::string name() const override { return m_jit ? "pcre2-jit" : "pcre2"; }
-  bool supports(const bench_case& c) const override { return c.syn == syntax::perl; }
-  std::unique_ptr<compiled> compile(const bench_case& c) const override {
-    return std::make_unique<pcre2_compiled>(c, m_jit, false);
-  }
-
- private:
-  bool m_jit;
-};
 
 // ---- RE2 ----------------------------------------------------------------------------------------
 
@@ -204,8 +189,8 @@ const std::vector<std::unique_ptr<engine>>& all_engines() {
     v.push_back(make_tavix_engine(false, true));
 #endif
 #endif
-    v.push_back(std::make_unique<pcre2_engine>(false));
-    v.push_back(std::make_unique<pcre2_engine>(true));
+    v.push_back(std::make_unique<pcre2_engine>(false, false));
+    v.push_back(std::make_unique<pcre2_engine>(true, false));
     v.push_back(std::make_unique<re2_engine>());
     v.push_back(std::make_unique<std_engine>(false));
     v.push_back(std::make_unique<std_engine>(true));

@@ -5,7 +5,7 @@
 // first search of a count, as a caller searching one text many times would.
 #include "bench.hpp"
 
-#include "pcre2_compiled.hpp"
+#include "pcre2_engine.hpp"
 #include <re2/re2.h>
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
 #include <tavix/regex.hpp>
@@ -15,19 +15,6 @@ namespace tavix_bench {
 namespace {
 
 bool has(const bench_case& c, unsigned f) { return (c.features & f) != 0; }
-
-class pcre2_utf_engine : public engine {
- public:
-  explicit pcre2_utf_engine(bool jit) : m_jit(jit) {}
-  std::string name() const override { return m_jit ? "pcre2-jit-utf" : "pcre2-utf"; }
-  bool supports(const bench_case& c) const override { return c.syn == syntax::utf8; }
-  std::unique_ptr<compiled> compile(const bench_case& c) const override {
-    return std::make_unique<pcre2_compiled>(c, m_jit, true);
-  }
-
- private:
-  bool m_jit;
-};
 
 class re2_utf8_compiled : public compiled {
  public:
@@ -121,8 +108,8 @@ void add_utf8_engines(std::vector<std::unique_ptr<engine>>& v) {
 #if defined(TAVIX_BENCH_HAVE_ENGINE)
   v.insert(v.begin(), std::make_unique<tavix_u8_engine>());
 #endif
-  v.push_back(std::make_unique<pcre2_utf_engine>(false));
-  v.push_back(std::make_unique<pcre2_utf_engine>(true));
+  v.push_back(std::make_unique<pcre2_engine>(false, true));
+  v.push_back(std::make_unique<pcre2_engine>(true, true));
   v.push_back(std::make_unique<re2_utf8_engine>());
 }
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// PCRE2, interpreter or JIT, as a compiled case: the adapter both the byte tables and the UTF-8
-// table use. In UTF mode (with Unicode properties for \w and the POSIX classes) the text's UTF-8
-// is checked once, on the first search of a count, as a caller searching one text many times
-// would, and an empty match is refused: no UTF-8 case has one, so stepping past it by a code point
-// is never needed.
-#ifndef TAVIX_BENCH_PCRE2_COMPILED_HPP
-#define TAVIX_BENCH_PCRE2_COMPILED_HPP
+// PCRE2, interpreter or JIT: the adapter both the byte tables and the UTF-8 table use. In UTF
+// mode (with Unicode properties for \w and the POSIX classes) the text's UTF-8 is checked once, on
+// the first search of a count, as a caller searching one text many times would, and an empty
+// match is refused: no UTF-8 case has one, so stepping past it by a code point is never needed.
+#ifndef TAVIX_BENCH_PCRE2_ENGINE_HPP
+#define TAVIX_BENCH_PCRE2_ENGINE_HPP
 
 #include "bench.hpp"
 
@@ -14,6 +13,7 @@
 #endif
 #include <pcre2.h>
 
+#include <memory>
 #include <string>
 
 namespace tavix_bench {
@@ -81,6 +81,26 @@ class pcre2_compiled : public compiled {
   pcre2_match_data* m_data = nullptr;
   pcre2_match_context* m_context = nullptr;  // JIT only: carries the larger JIT stack
   pcre2_jit_stack* m_stack = nullptr;
+};
+
+// The PCRE2 columns: "pcre2" and "pcre2-jit" run the Perl-syntax cases, "pcre2-utf" and
+// "pcre2-jit-utf" the UTF-8 ones.
+class pcre2_engine : public engine {
+ public:
+  pcre2_engine(bool jit, bool utf) : m_jit(jit), m_utf(utf) {}
+  std::string name() const override {
+    return std::string(m_jit ? "pcre2-jit" : "pcre2") + (m_utf ? "-utf" : "");
+  }
+  bool supports(const bench_case& c) const override {
+    return c.syn == (m_utf ? syntax::utf8 : syntax::perl);
+  }
+  std::unique_ptr<compiled> compile(const bench_case& c) const override {
+    return std::make_unique<pcre2_compiled>(c, m_jit, m_utf);
+  }
+
+ private:
+  bool m_jit;
+  bool m_utf;
 };
 
 }  // namespace tavix_bench
