@@ -38,10 +38,7 @@
 
 #include <unistd.h>
 
-#ifdef TAVIX_HAVE_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
+#include "pcre2_peer.hpp"
 
 namespace {
 
@@ -207,60 +204,8 @@ std::string random_subject(std::mt19937& rng)
 typedef std::vector<long> spans; // (start, end) per sub-match, -1 when unset; empty: no match
 
 #ifdef TAVIX_HAVE_PCRE2
-
-// Owns one compiled PCRE2 pattern and its match data.
-class pcre2_peer {
-public:
-    explicit pcre2_peer(const std::string& pattern)
-    {
-        int code;
-        PCRE2_SIZE offset;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                               PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NO_AUTO_POSSESS
-                                   | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR, &code, &offset, nullptr);
-        if (m_code)
-            m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
-    }
-    ~pcre2_peer()
-    {
-        if (m_data)
-            pcre2_match_data_free(m_data);
-        if (m_code)
-            pcre2_code_free(m_code);
-    }
-    pcre2_peer(const pcre2_peer&) = delete;
-    pcre2_peer& operator=(const pcre2_peer&) = delete;
-
-    bool compiled() const { return m_code != nullptr; }
-
-    // Returns false when PCRE2 gave up (a match limit), so the case says nothing.
-    bool search(const std::string& subject, std::size_t groups, spans& out) const
-    {
-        out.clear();
-        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, m_data,
-                                   nullptr);
-        if (rc == PCRE2_ERROR_NOMATCH)
-            return true;
-        if (rc < 0)
-            return false;
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data);
-        for (std::size_t i = 0; i < groups; ++i) {
-            if (static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET) {
-                out.push_back(static_cast<long>(ov[2 * i]));
-                out.push_back(static_cast<long>(ov[2 * i + 1]));
-            } else {
-                out.push_back(-1);
-                out.push_back(-1);
-            }
-        }
-        return true;
-    }
-
-private:
-    pcre2_code* m_code = nullptr;
-    pcre2_match_data* m_data = nullptr;
-};
-
+// ^ and $ at line ends, as the matcher's default, and no implied anchor for a leading .*.
+constexpr std::uint32_t peer_options = PCRE2_MULTILINE | PCRE2_NO_DOTSTAR_ANCHOR | pcre2_peer::base_options;
 #endif
 
 std::string show(const spans& s)
@@ -321,7 +266,7 @@ TEST(peer_pcre2_test, generated_patterns_agree_under_perl_rules)
             ++failures;
             continue;
         }
-        const pcre2_peer peer(pattern);
+        const pcre2_peer peer(pattern, peer_options);
         if (!peer.compiled()) {
             ADD_FAILURE() << "PCRE2 rejected «" << pattern << "»";
             ++failures;
@@ -379,7 +324,7 @@ TEST(peer_pcre2_test, possessive_repeats_agree)
             for (const char* follower : followers) {
                 const std::string pattern = std::string(atom) + q + follower;
                 const tavix::regex e(pattern);
-                const pcre2_peer peer(pattern);
+                const pcre2_peer peer(pattern, peer_options);
                 ASSERT_TRUE(peer.compiled()) << pattern;
                 for (const std::string& subject : subjects) {
                     spans want;
@@ -418,7 +363,7 @@ TEST(peer_pcre2_test, line_break_and_space_escapes_agree)
     int compared = 0, failures = 0;
     for (const char* pattern : patterns) {
         const tavix::regex e(pattern);
-        const pcre2_peer peer(pattern);
+        const pcre2_peer peer(pattern, peer_options);
         ASSERT_TRUE(peer.compiled()) << pattern;
         const bool takes_no_cr = std::string(pattern).find("\\N") != std::string::npos;
         for (const std::string& subject : subjects) {
@@ -610,7 +555,7 @@ TEST(peer_pcre2_test, perl_extensions_agree)
             ++failures;
             continue;
         }
-        const pcre2_peer peer(pattern);
+        const pcre2_peer peer(pattern, peer_options);
         if (!peer.compiled()) {
             ADD_FAILURE() << "PCRE2 rejected «" << pattern << "»";
             ++failures;

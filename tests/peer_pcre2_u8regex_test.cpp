@@ -22,10 +22,7 @@
 
 #include "u8_spans.hpp"
 
-#ifdef TAVIX_HAVE_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
+#include "pcre2_peer.hpp"
 
 namespace {
 
@@ -79,59 +76,6 @@ std::string make_subject(std::mt19937& rng)
     return s;
 }
 
-#ifdef TAVIX_HAVE_PCRE2
-
-class pcre2_utf_peer {
-public:
-    explicit pcre2_utf_peer(const std::string& pattern)
-    {
-        int code;
-        PCRE2_SIZE offset;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                               PCRE2_UTF | PCRE2_UCP | PCRE2_DOTALL | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NO_AUTO_POSSESS
-                                   | PCRE2_NO_START_OPTIMIZE,
-                               &code, &offset, nullptr);
-        if (m_code)
-            m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
-    }
-    ~pcre2_utf_peer()
-    {
-        if (m_data)
-            pcre2_match_data_free(m_data);
-        if (m_code)
-            pcre2_code_free(m_code);
-    }
-    pcre2_utf_peer(const pcre2_utf_peer&) = delete;
-    pcre2_utf_peer& operator=(const pcre2_utf_peer&) = delete;
-
-    bool compiled() const { return m_code != nullptr; }
-
-    // False when PCRE2 gave up, so the case says nothing.
-    bool search(const std::string& subject, std::size_t groups, u8_spans::spans& out) const
-    {
-        out.clear();
-        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, m_data,
-                                   nullptr);
-        if (rc == PCRE2_ERROR_NOMATCH)
-            return true;
-        if (rc < 0)
-            return false;
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data);
-        for (std::size_t i = 0; i < groups; ++i) {
-            const bool set = static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET;
-            out.push_back(set ? static_cast<long>(ov[2 * i]) : -1);
-            out.push_back(set ? static_cast<long>(ov[2 * i + 1]) : -1);
-        }
-        return true;
-    }
-
-private:
-    pcre2_code* m_code = nullptr;
-    pcre2_match_data* m_data = nullptr;
-};
-
-#endif
-
 TEST(peer_pcre2_u8regex_test, generated_patterns_agree_with_pcre2_utf)
 {
 #ifndef TAVIX_HAVE_PCRE2
@@ -142,7 +86,7 @@ TEST(peer_pcre2_u8regex_test, generated_patterns_agree_with_pcre2_utf)
     for (int n = 0; n < pattern_count; ++n) {
         const std::string pattern = make_pattern(rng);
         const tavix::u8regex e(pattern);
-        const pcre2_utf_peer peer(pattern);
+        const pcre2_peer peer(pattern, PCRE2_UTF | PCRE2_UCP | pcre2_peer::base_options);
         ASSERT_TRUE(peer.compiled()) << pattern;
         for (int k = 0; k < subjects_per_pattern; ++k) {
             const std::string subject = make_subject(rng);
