@@ -137,6 +137,9 @@ const agreement_case agreement[] = {
     {"(ab*c|b+d)", rc::extended, "xabbbd abbc bd", 0},
     {"\\Bo+|\\bf", rc::perl, "foo xoo", 0},
     {"(a|b)*c|b", rc::extended, "zzbbac xa", 2},
+    // Found through the start map alone: the one-byte inner literal (a space) is too common.
+    {"[A-Z][a-z]+ [A-Z][a-z]+", rc::extended, "The cat Sat On\nA\nMat Ox", 0},
+    {"([A-Z][a-z]+ )+[A-Z]", rc::perl, "Ab cd Ef Gh I", 1},
 };
 
 // Every flag the automaton reads, alone and in the pairs that interact.

@@ -114,6 +114,12 @@ const std::vector<row> rows = {
     {"\\w+ing", perl, none, "xxsing", 2, {2, 6}},
     {"\\w+ing", perl, none, "xxsing", 3, {-1, -1}},
     {"[a-z]+@[a-z]", perl, match_partial, "xx abc", 0, {3, 6}},
+    // A one-byte inner literal among the commonest bytes is no prefilter: the start map finds
+    // the attempts, in runs of eight bytes.
+    {"[A-Z][a-z]+ [A-Z][a-z]+", perl, none, "The cat Sat On a Mat", 0, {8, 14}},
+    {"[A-Z][a-z]+ [A-Z][a-z]+", extended, none, "Ab Cd", 0, {0, 5}},
+    {"[a-z]+e", perl, none, "XYZ. ab cde", 0, {8, 11}},
+    {"\\d+ ", perl, none, "abcdefghijklmnopq 12", 0, {-1, -1}},
     {"x*@", perl, none, "@", 0, {0, 1}},
     {"a+?b", perl, none, "xaab", 0, {1, 4}},
     // The same after a repeated group of such items, each pass taking its body's fewest.
@@ -224,10 +230,12 @@ TEST(fastpath_scan_partial_test, leading_repeats_keep_their_partial_matches)
 }
 
 // Every offset of a match against every vector-width boundary, with decoys of the other start
-// bytes' first characters in front, for one, two and three start bytes, prefilters on and off.
+// bytes' first characters in front, for one, two, three and four start bytes, prefilters on and
+// off.
 TEST(fastpath_scan_sweep_test, every_offset_and_length)
 {
-    const char* const patterns[] = {"eel", "dog|eel", "cat|dog|eel", "eel|cat", "(?i)eel"};
+    // The last admits four start bytes: the map is read eight bytes a round.
+    const char* const patterns[] = {"eel", "dog|eel", "cat|dog|eel", "eel|cat", "(?i)eel", "[e-h]el"};
     for (const bool on : {true, false}) {
         const prefilters_set prefilters(on);
         for (const char* p : patterns) {

@@ -21,10 +21,8 @@ namespace tavix_grep {
 
 unsigned pool_threads(const options& opt)
 {
-    unsigned long long threads = opt.threads;
-    if (threads == 0)
-        threads = std::thread::hardware_concurrency();
-    if (threads <= 1 || opt.quiet || opt.after_context != 0 || opt.before_context != 0 || opt.context_given)
+    // The cheap answers first: the processor count is read from a file.
+    if (opt.threads == 1 || opt.quiet || opt.after_context != 0 || opt.before_context != 0 || opt.context_given)
         return 1;
     if (opt.operands.empty() && !opt.recursive)
         return 1;
@@ -34,9 +32,14 @@ unsigned pool_threads(const options& opt)
     // One file is searched by one thread anyway; starting the others costs more than it gives.
     if (opt.operands.size() == 1 && opt.operands[0].find_first_of("*?") == std::string::npos) {
         struct stat st;
-        if (::stat(opt.operands[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !opt.recursive)
+        if (!opt.recursive || ::stat(opt.operands[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return 1;
     }
+    unsigned long long threads = opt.threads;
+    if (threads == 0)
+        threads = std::thread::hardware_concurrency();
+    if (threads <= 1)
+        return 1;
     return threads > max_threads ? max_threads : static_cast<unsigned>(threads);
 }
 

@@ -178,6 +178,12 @@ void search_operand(grep_command& cmd, const options& opt, const std::string& ar
         cmd.search_stdin();
         return;
     }
+    // Outside -r, a name without wildcards and without globs to test is only opened: the open
+    // and its fstat tell a missing file and a directory apart, a stat first would add nothing.
+    if (!opt.recursive && opt.include_globs.empty() && opt.exclude_globs.empty() && !has_wildcard(arg)) {
+        cmd.search_path(arg, true);
+        return;
+    }
     struct stat st;
     if (::stat(arg.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -239,13 +245,17 @@ bool operands_show_names(const options& opt)
     // With no operand, -r searches "." and names files as it does for "." given.
     const std::vector<std::string> implicit{opt.recursive ? "." : "-"};
     const std::vector<std::string>& operands = opt.operands.empty() ? implicit : opt.operands;
-    bool show_names = operands.size() > 1;
+    if (operands.size() > 1)
+        return true;
     for (const std::string& arg : operands) {
+        // Only a directory under -r, or a wildcard that names no file, shows the names.
+        if (!opt.recursive && !has_wildcard(arg))
+            continue;
         struct stat st;
         if (arg != "-" && (::stat(arg.c_str(), &st) == 0 ? (opt.recursive && S_ISDIR(st.st_mode)) : has_wildcard(arg)))
-            show_names = true;
+            return true;
     }
-    return show_names;
+    return false;
 }
 
 void search_operands(grep_command& cmd, const options& opt)

@@ -182,8 +182,12 @@ cmake-static)
     cmake_consumer "$static/prefix"
     ;;
 installed-tool)
-    readelf -d "$shared/prefix/bin/tavix-grep" | grep -q 'RUNPATH.*\$ORIGIN/\.\./lib' ||
-        fail "tavix-grep has no RUNPATH relative to itself"
+    # The tool carries the library's objects: it needs no libtavix_regex, and no RUNPATH that
+    # the loader would search for libc first at every start.
+    ! readelf -d "$shared/prefix/bin/tavix-grep" | grep -q 'NEEDED.*libtavix_regex' ||
+        fail "tavix-grep needs the shared library"
+    ! readelf -d "$shared/prefix/bin/tavix-grep" | grep -q 'R.*PATH' ||
+        fail "tavix-grep has a library search path"
     tool_runs "$shared/prefix/bin"
     ;;
 deb)

@@ -5,10 +5,13 @@
 #ifndef TAVIX_REGEX_V4_AUTOMATON_HPP
 #define TAVIX_REGEX_V4_AUTOMATON_HPP
 
+#include <algorithm>
 #include <bitset>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -514,13 +517,19 @@ private:
         std::vector<std::uint32_t> cls(256);
         for (unsigned b = 0; b < 256; ++b)
             cls[b] = a.attributes[b];
+        // Ids in order of first appearance. A value is below 512: the attributes fit five bits,
+        // and each refinement doubles a renumbered id (below 256) and adds one bit.
         auto renumber = [&cls]() {
-            std::map<std::uint32_t, std::uint32_t> ids;
+            std::uint32_t ids[512];
+            std::fill(std::begin(ids), std::end(ids), ~0u);
+            std::uint32_t count = 0;
             for (unsigned b = 0; b < 256; ++b) {
-                const auto it = ids.emplace(cls[b], static_cast<std::uint32_t>(ids.size())).first;
-                cls[b] = it->second;
+                assert(cls[b] < 512);
+                if (ids[cls[b]] == ~0u)
+                    ids[cls[b]] = count++;
+                cls[b] = ids[cls[b]];
             }
-            return static_cast<unsigned>(ids.size());
+            return static_cast<unsigned>(count);
         };
         renumber();
         for (const std::bitset<256>& t : a.tables) {

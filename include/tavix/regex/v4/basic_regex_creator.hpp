@@ -1013,6 +1013,11 @@ void basic_regex_creator<charT, traits>::build_inner_literal()
                 found.rare_offset = i;
             }
         }
+        // One byte among the most common of text (the space, e, t, a, o, i, n, s) is in nearly
+        // every run the leading items take: finding it and walking back costs more than the
+        // attempts it saves, and the start map alone finds the candidates sooner.
+        if (found.literal.size() == 1 && rarest >= 248)
+            return;
         found.usable = true;
         pf = found;
     }

@@ -615,19 +615,22 @@ bool dfa_cache::find_end(const dfa_mode& m, It base, It search_base, It start, I
                     }
                 }
                 // Through plain states one load per byte, the entry the offset of the next row.
+                // Read unsigned, the entry needs no sign extension before it is added: one
+                // instruction less on the chain of dependent loads that sets the pace.
                 const char* const table = reinterpret_cast<const char*>(trans);
                 const char* row = table + static_cast<std::size_t>(id) * m_row * sizeof(std::int32_t);
-                std::int32_t t;
+                std::uint32_t u;
                 for (;;) {
-                    t = *reinterpret_cast<const std::int32_t*>(
+                    u = *reinterpret_cast<const std::uint32_t*>(
                         row + a.byte_class[static_cast<unsigned char>(*p)] * sizeof(std::int32_t));
-                    if (t & (entry_match | entry_special))
+                    if (u & (entry_match | entry_special))
                         break;
-                    row = table + t;
+                    row = table + u;
                     ++advanced_since_clear;
                     if (++p == last)
                         break;
                 }
+                const std::int32_t t = static_cast<std::int32_t>(u);
                 if (!(t & (entry_match | entry_special)) || t == unknown) {
                     id = reinterpret_cast<const std::int32_t*>(row)[m_row - 1];
                     break;

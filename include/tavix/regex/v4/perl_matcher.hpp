@@ -101,6 +101,15 @@ inline const char* scan_start_map(const char* first, const char* last, const uns
         return last;
     if (count <= 3)
         return scan_bytes(first, last, bytes, count);
+    // Eight bytes a round: their map entries are independent loads, so a round costs one branch
+    // instead of eight; the round that holds an admitted byte is read again byte by byte.
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(first);
+    while (last - first >= 8) {
+        if ((map[u[0]] | map[u[1]] | map[u[2]] | map[u[3]] | map[u[4]] | map[u[5]] | map[u[6]] | map[u[7]]) & mask_both)
+            break;
+        first += 8;
+        u += 8;
+    }
     while (first != last && !(map[static_cast<unsigned char>(*first)] & mask_both))
         ++first;
     return first;
