@@ -5,6 +5,7 @@
 #ifndef TAVIX_REGEX_V4_LITERAL_SEARCH_HPP
 #define TAVIX_REGEX_V4_LITERAL_SEARCH_HPP
 
+#include <algorithm>
 #include <cstddef>
 
 #include <tavix/regex/config.hpp>
@@ -36,63 +37,137 @@ inline unsigned byte_frequency(unsigned char c)
     return 0;
 }
 
+// A rough share of ordinary text that byte c makes up, on a scale where the space is 65536: the
+// n-th most common byte of byte_frequency's order taken as 1/n of the space (a Zipf law, near
+// enough for English letters), bytes never seen as 1/4096. Unlike the order itself these add up,
+// so the weight of a character is the sum over the bytes that fold to it.
+inline unsigned byte_weight(unsigned char c)
+{
+    const unsigned f = byte_frequency(c);
+    return f ? 65536u / (256u - f) : 16u;
+}
+
 // Prefilter for a program that begins with a literal compiled case-insensitively: two offsets
 // into the literal and, for each, the bytes whose fold is the literal's character there (at
-// most two: the cases). Written at finalisation, read-only after.
+// most two: the cases), with the literal's leading characters as byte masks for a word-wide
+// compare. Written at finalisation, read-only after.
 struct icase_literal_prefilter {
+    // Most leading characters the masked compare covers: two overlapping 8-byte words.
+    static constexpr std::size_t max_verified = 16;
+
     bool usable = false;
     std::size_t length = 0;       // of the literal
     std::size_t offset[2] = {};   // offset[0] < offset[1] < length
     unsigned char bytes[2][2] = {}; // both entries equal when only one byte folds to it
+    // Byte x is one of bytes[k] exactly when (x | pair_mask[k]) == pair_value[k]; valid when
+    // pair_masked, which holds when each pair is one byte or two differing only in 0x20 (the
+    // ASCII cases, and most single-byte locales' letters). The scan then needs one compare per
+    // offset instead of two.
+    bool pair_masked = false;
+    unsigned char pair_mask[2] = {};
+    unsigned char pair_value[2] = {};
+    // The first `verified` characters (at most max_verified): byte x at offset i folds to the
+    // literal's character there exactly when (x | mask[i]) == value[i]. Stops at the first
+    // character whose bytes have no such form; the fold decides from there.
+    std::size_t verified = 0;
+    unsigned char mask[max_verified] = {};
+    unsigned char value[max_verified] = {};
 };
+
+// Whether the bytes a and b (a == b allowed) are exactly those x with (x | m) == v, and the m, v.
+inline bool byte_pair_mask(unsigned char a, unsigned char b, unsigned char& m, unsigned char& v)
+{
+    if (a == b) {
+        m = 0;
+        v = a;
+        return true;
+    }
+    if ((a ^ b) != 0x20)
+        return false;
+    m = 0x20;
+    v = static_cast<unsigned char>(a | 0x20);
+    return true;
+}
 
 // Fills pf from a literal of len characters, already folded, and fold(c), the fold of byte c.
 // Leaves it unusable when the literal is shorter than two characters or a character has no
 // byte folding to it or more than two.
+//
+// The pair: the rarest character by byte_weight (both cases count), then the rarest one not
+// next to it. Characters two or more apart are close to independent in ordinary text, so the
+// product of their frequencies is a fair estimate of the candidates; next-door letters are often
+// far more common together than apart ("ck", "th", "qu"). Only a literal too short for a gap
+// (two characters, or three with the rarest in the middle) takes a neighbour.
 template <class Fold>
 void make_icase_literal_prefilter(icase_literal_prefilter& pf, const char* what, std::size_t len, Fold fold)
 {
     pf = icase_literal_prefilter();
     if (len < 2)
         return;
-    std::size_t best[2] = {len, len};
-    unsigned best_score[2] = {~0u, ~0u};
-    unsigned char best_bytes[2][2] = {};
+    std::size_t rarest = len;
+    unsigned rarest_score = ~0u;
     for (std::size_t i = 0; i < len; ++i) {
         unsigned char found[2] = {};
         unsigned n = 0;
         for (unsigned c = 0; c < 256; ++c) {
             if (fold(static_cast<char>(c)) != what[i])
                 continue;
-            if (n == 2)
+            if (n == 2) {
+                pf = icase_literal_prefilter();
                 return;
+            }
             found[n++] = static_cast<unsigned char>(c);
         }
-        if (n == 0)
+        if (n == 0) {
+            pf = icase_literal_prefilter();
             return;
+        }
         if (n == 1)
             found[1] = found[0];
-        const unsigned score = byte_frequency(found[0]) + (n == 2 ? byte_frequency(found[1]) : 0);
-        const unsigned slot = score < best_score[0] ? 0 : score < best_score[1] ? 1 : 2;
-        if (slot == 2)
-            continue;
-        if (slot == 0) {
-            best[1] = best[0];
-            best_score[1] = best_score[0];
-            best_bytes[1][0] = best_bytes[0][0];
-            best_bytes[1][1] = best_bytes[0][1];
+        if (i < icase_literal_prefilter::max_verified && pf.verified == i
+            && byte_pair_mask(found[0], found[1], pf.mask[i], pf.value[i]))
+            pf.verified = i + 1;
+        const unsigned score = byte_weight(found[0]) + (n == 2 ? byte_weight(found[1]) : 0);
+        if (score < rarest_score) {
+            rarest = i;
+            rarest_score = score;
         }
-        best[slot] = i;
-        best_score[slot] = score;
-        best_bytes[slot][0] = found[0];
-        best_bytes[slot][1] = found[1];
     }
-    const unsigned lo = best[0] < best[1] ? 0 : 1;
-    pf.offset[0] = best[lo];
-    pf.offset[1] = best[1 - lo];
+    // The second character's bytes, found again: the scan above keeps no table per character.
+    const auto bytes_of = [&](std::size_t i, unsigned char* out) {
+        unsigned n = 0;
+        for (unsigned c = 0; c < 256 && n < 2; ++c) {
+            if (fold(static_cast<char>(c)) == what[i])
+                out[n++] = static_cast<unsigned char>(c);
+        }
+        if (n == 1)
+            out[1] = out[0];
+        return byte_weight(out[0]) + (out[1] != out[0] ? byte_weight(out[1]) : 0);
+    };
+    std::size_t second = len;
+    unsigned second_score = ~0u;
+    for (int gap : {1, 0}) {
+        for (std::size_t i = 0; i < len; ++i) {
+            const std::size_t distance = i > rarest ? i - rarest : rarest - i;
+            if (distance == 0 || (gap && distance < 2))
+                continue;
+            unsigned char b[2];
+            const unsigned score = bytes_of(i, b);
+            if (score < second_score) {
+                second = i;
+                second_score = score;
+            }
+        }
+        if (second != len)
+            break;
+    }
+    pf.offset[0] = std::min(rarest, second);
+    pf.offset[1] = std::max(rarest, second);
+    pf.pair_masked = true;
     for (unsigned k = 0; k < 2; ++k) {
-        pf.bytes[0][k] = best_bytes[lo][k];
-        pf.bytes[1][k] = best_bytes[1 - lo][k];
+        bytes_of(pf.offset[k], pf.bytes[k]);
+        pf.pair_masked = byte_pair_mask(pf.bytes[k][0], pf.bytes[k][1], pf.pair_mask[k], pf.pair_value[k])
+                         && pf.pair_masked;
     }
     pf.length = len;
     pf.usable = true;
@@ -121,23 +196,38 @@ inline const char* next_icase_pair_candidate(const char* p, const char* end, con
     return next_icase_pair_candidate(p, end, pf, best);
 }
 
+// The same, narrowed further to candidates whose first pf.verified bytes fold to the literal's
+// (the masked compare): where verified == length, every candidate returned is a match.
+TAVIX_REGEX_DECL const char* next_icase_literal_candidate(const char* p, const char* end,
+                                                          const icase_literal_prefilter& pf,
+                                                          vector_level level) noexcept;
+
 // The first position in [first, last) where the whole literal fits and its folded compare
 // succeeds, or else the first position where it no longer fits (last - length + 1, or first):
 // every position skipped is one where an attempt must fail. Reads nothing outside
-// [first, last).
+// [first, last). Vector code at `level`, or by default the best the processor has.
 template <class Fold>
 const char* scan_icase_literal(const char* first, const char* last, const icase_literal_prefilter& pf,
-                               const char* what, Fold fold)
+                               const char* what, Fold fold, vector_level level)
 {
     const std::size_t len = pf.length;
     if (static_cast<std::size_t>(last - first) < len)
         return first;
     const char* const end = last - len + 1; // candidates lie in [first, end)
+    const std::size_t checked = pf.verified;
     for (const char* p = first;; ++p) {
-        p = next_icase_pair_candidate(p, end, pf);
-        if (p == end || folded_equal(p, what, len, fold))
+        p = next_icase_literal_candidate(p, end, pf, level);
+        if (p == end || folded_equal(p + checked, what + checked, len - checked, fold))
             return p;
     }
+}
+
+template <class Fold>
+const char* scan_icase_literal(const char* first, const char* last, const icase_literal_prefilter& pf,
+                               const char* what, Fold fold)
+{
+    static const vector_level best = best_vector_level();
+    return scan_icase_literal(first, last, pf, what, fold, best);
 }
 
 // Other iterators and wide text: no prefilter, every position stays a candidate.
