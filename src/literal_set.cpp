@@ -204,21 +204,55 @@ const char* literal_set_searcher::find_fingerprint_portable(const char* p, const
 }
 
 #ifdef TAVIX_REGEX_VECTOR_SCANS
-// The shuffle kernels. Each step tests the candidates p .. p + width - 1, all before limit;
-// limit leaves room for the longest string after every candidate, so the loads at p + j
-// (j < fingerprint bytes <= shortest length) stay inside the text.
+// The shuffle kernels. A step tests the candidates p .. p + width - 1, all before limit; limit
+// leaves room for the longest string after every candidate, so the loads at p + j (j below the
+// fingerprint bytes, at most the shortest length) stay inside the text.
+//
+// Each kernel is two loops. The scan loop holds the tables in registers and makes no call, so
+// nothing is spilled around it; it stops at the first block with a lane whose buckets are not
+// empty. The walk recomputes that block's lanes, verifies each candidate in it in order, and
+// hands back to the scan past the block. Blocks with a candidate are rare next to the others, so
+// reloading the tables per hand-over costs nothing measurable.
 struct fingerprint_kernels {
-    template <unsigned N>
-    __attribute__((target("ssse3"))) static const char* run_ssse3(const literal_set_searcher& s, const char* p,
-                                                                  const char* limit)
+    // Nonzero lanes of m as bits of a mask, lane i at bit i.
+    __attribute__((target("ssse3"))) static unsigned nonzero_lanes(__m128i m)
     {
-        const __m128i nibble = _mm_set1_epi8(0x0f);
-        __m128i low[3], high[3];
-        for (unsigned j = 0; j < N; ++j) {
-            low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.m_low_nibble[j]));
-            high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.m_high_nibble[j]));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128()))) ^ 0xffffu;
+    }
+    __attribute__((target("avx2"))) static unsigned nonzero_lanes(__m256i m)
+    {
+        return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
+    }
+
+    // The candidates of one block: lanes[i] the buckets that may begin at p + i, for each bit i
+    // of bits in ascending order. The first verified one, or nullptr.
+    static const char* walk(const literal_set_searcher& s, const char* p, const unsigned char* lanes,
+                            std::uint64_t bits)
+    {
+        while (bits) {
+            const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            if (s.verify_bucket(p + i, lanes[i]))
+                return p + i;
         }
-        while (limit - p >= 16) {
+        return nullptr;
+    }
+
+    struct ssse3_tables {
+        __m128i low[3], high[3], nibble;
+        template <unsigned N>
+        __attribute__((target("ssse3"))) void load(const literal_set_searcher& s)
+        {
+            nibble = _mm_set1_epi8(0x0f);
+            for (unsigned j = 0; j < N; ++j) {
+                low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.m_low_nibble[j]));
+                high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.m_high_nibble[j]));
+            }
+        }
+        // The buckets that may begin at each of p .. p + 15.
+        template <unsigned N>
+        __attribute__((target("ssse3"), always_inline)) inline __m128i lanes(const char* p) const
+        {
             __m128i m = _mm_set1_epi8(-1);
             for (unsigned j = 0; j < N; ++j) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
@@ -226,33 +260,25 @@ struct fingerprint_kernels {
                 const __m128i hi = _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
                 m = _mm_and_si128(m, _mm_and_si128(lo, hi));
             }
-            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128()))) ^ 0xffffu;
-            if (bits) {
-                alignas(16) unsigned char lanes[16];
-                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
-                do {
-                    const unsigned i = static_cast<unsigned>(__builtin_ctz(bits));
-                    bits &= bits - 1;
-                    if (s.verify_bucket(p + i, lanes[i]))
-                        return p + i;
-                } while (bits);
-            }
-            p += 16;
+            return m;
         }
-        return s.find_fingerprint_portable(p, limit);
-    }
+    };
 
-    template <unsigned N>
-    __attribute__((target("avx2"))) static const char* run_avx2(const literal_set_searcher& s, const char* p,
-                                                                const char* limit)
-    {
-        const __m256i nibble = _mm256_set1_epi8(0x0f);
-        __m256i low[3], high[3];
-        for (unsigned j = 0; j < N; ++j) {
-            low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(s.m_low_nibble[j])));
-            high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(s.m_high_nibble[j])));
+    struct avx2_tables {
+        __m256i low[3], high[3], nibble;
+        template <unsigned N>
+        __attribute__((target("avx2"))) void load(const literal_set_searcher& s)
+        {
+            nibble = _mm256_set1_epi8(0x0f);
+            for (unsigned j = 0; j < N; ++j) {
+                low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(s.m_low_nibble[j])));
+                high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(s.m_high_nibble[j])));
+            }
         }
-        while (limit - p >= 32) {
+        // The buckets that may begin at each of p .. p + 31.
+        template <unsigned N>
+        __attribute__((target("avx2"), always_inline)) inline __m256i lanes(const char* p) const
+        {
             __m256i m = _mm256_set1_epi8(-1);
             for (unsigned j = 0; j < N; ++j) {
                 const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
@@ -260,20 +286,140 @@ struct fingerprint_kernels {
                 const __m256i hi = _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
                 m = _mm256_and_si256(m, _mm256_and_si256(lo, hi));
             }
-            unsigned bits = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
-            if (bits) {
-                alignas(32) unsigned char lanes[32];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), m);
-                do {
-                    const unsigned i = static_cast<unsigned>(__builtin_ctz(bits));
-                    bits &= bits - 1;
-                    if (s.verify_bucket(p + i, lanes[i]))
-                        return p + i;
-                } while (bits);
-            }
+            return m;
+        }
+    };
+
+    // The first block of two vectors at or after p, before limit, with a candidate; or the
+    // first p from which fewer than two vectors of candidates are left.
+    template <unsigned N>
+    __attribute__((target("ssse3"), noinline)) static const char* scan_ssse3(const literal_set_searcher& s, const char* p,
+                                                                   const char* limit)
+    {
+        ssse3_tables t;
+        t.load<N>(s);
+        for (; limit - p >= 32; p += 32) {
+            const __m128i any = _mm_or_si128(t.lanes<N>(p), t.lanes<N>(p + 16));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
+                return p;
+        }
+        return p;
+    }
+
+    template <unsigned N>
+    __attribute__((target("avx2"), noinline)) static const char* scan_avx2(const literal_set_searcher& s, const char* p,
+                                                                 const char* limit)
+    {
+        avx2_tables t;
+        t.load<N>(s);
+        for (; limit - p >= 64; p += 64) {
+            const __m256i any = _mm256_or_si256(t.lanes<N>(p), t.lanes<N>(p + 32));
+            if (!_mm256_testz_si256(any, any))
+                return p;
+        }
+        return p;
+    }
+
+    // Blocks of 32 through the scan; then, where the text before limit holds one vector, a last
+    // vector ending at limit whose lanes before p (already tested) are masked off; else the
+    // portable loop.
+    template <unsigned N>
+    __attribute__((target("ssse3"))) static const char* run_ssse3(const literal_set_searcher& s, const char* first,
+                                                                  const char* limit)
+    {
+        const char* p = first;
+        for (;;) {
+            p = scan_ssse3<N>(s, p, limit);
+            if (limit - p < 32)
+                break;
+            ssse3_tables t;
+            t.load<N>(s);
+            alignas(16) unsigned char lanes[32];
+            const __m128i a = t.lanes<N>(p), b = t.lanes<N>(p + 16);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), a);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16), b);
+            const std::uint64_t bits = nonzero_lanes(a) | std::uint64_t(nonzero_lanes(b)) << 16;
+            if (const char* found = walk(s, p, lanes, bits))
+                return found;
             p += 32;
         }
-        return run_ssse3<N>(s, p, limit);
+        return tail_ssse3<N>(s, first, p, limit);
+    }
+
+    template <unsigned N>
+    __attribute__((target("ssse3"))) static const char* tail_ssse3(const literal_set_searcher& s, const char* first,
+                                                                   const char* p, const char* limit)
+    {
+        if (p == limit)
+            return limit;
+        if (limit - first < 16)
+            return s.find_fingerprint_portable(p, limit);
+        ssse3_tables t;
+        t.load<N>(s);
+        alignas(16) unsigned char lanes[16];
+        // Up to 31 candidates are left: a whole vector from p, then the last one ending at limit.
+        if (limit - p >= 16) {
+            const __m128i a = t.lanes<N>(p);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), a);
+            if (const char* found = walk(s, p, lanes, nonzero_lanes(a)))
+                return found;
+            p += 16;
+            if (p == limit)
+                return limit;
+        }
+        const char* q = limit - 16;
+        const __m128i a = t.lanes<N>(q);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), a);
+        const std::uint64_t bits = nonzero_lanes(a) & (~0u << (p - q));
+        if (const char* found = walk(s, q, lanes, bits))
+            return found;
+        return limit;
+    }
+
+    template <unsigned N>
+    __attribute__((target("avx2"))) static const char* run_avx2(const literal_set_searcher& s, const char* first,
+                                                                const char* limit)
+    {
+        const char* p = first;
+        for (;;) {
+            p = scan_avx2<N>(s, p, limit);
+            if (limit - p < 64)
+                break;
+            avx2_tables t;
+            t.load<N>(s);
+            alignas(32) unsigned char lanes[64];
+            const __m256i a = t.lanes<N>(p), b = t.lanes<N>(p + 32);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 32), b);
+            const std::uint64_t bits = nonzero_lanes(a) | std::uint64_t(nonzero_lanes(b)) << 32;
+            if (const char* found = walk(s, p, lanes, bits))
+                return found;
+            p += 64;
+        }
+        if (p == limit)
+            return limit;
+        if (limit - first < 32)
+            return run_ssse3<N>(s, p, limit);
+        avx2_tables t;
+        t.load<N>(s);
+        alignas(32) unsigned char lanes[32];
+        // Up to 63 candidates are left: a whole vector from p, then the last one ending at limit.
+        if (limit - p >= 32) {
+            const __m256i a = t.lanes<N>(p);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+            if (const char* found = walk(s, p, lanes, nonzero_lanes(a)))
+                return found;
+            p += 32;
+            if (p == limit)
+                return limit;
+        }
+        const char* q = limit - 32;
+        const __m256i a = t.lanes<N>(q);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+        const std::uint64_t bits = nonzero_lanes(a) & (~0u << (p - q));
+        if (const char* found = walk(s, q, lanes, bits))
+            return found;
+        return limit;
     }
 };
 #endif
