@@ -52,6 +52,15 @@ std::vector<vector_level> levels()
     return all;
 }
 
+// The literal-set kernels have one level more than the other vector scans.
+std::vector<vector_level> set_levels()
+{
+    std::vector<vector_level> all = levels();
+    if (re_detail::best_fingerprint_level() >= vector_level::avx512)
+        all.push_back(vector_level::avx512);
+    return all;
+}
+
 // Every start offset of a find over text, at every level, agrees with the reference. The text
 // is copied into a buffer of its exact size so that the sanitizers see any read past its end.
 void expect_agrees(const std::vector<std::string>& strings, const std::string& text)
@@ -62,7 +71,7 @@ void expect_agrees(const std::vector<std::string>& strings, const std::string& t
     std::copy(text.begin(), text.end(), buffer.get());
     const char* const first = buffer.get();
     const char* const last = first + text.size();
-    for (vector_level level : levels()) {
+    for (vector_level level : set_levels()) {
         for (std::size_t from = 0; from <= text.size(); ++from) {
             const char* got = set.find(first + from, last, level);
             ASSERT_EQ(static_cast<std::size_t>(got - first), reference(strings, text, from))
@@ -117,8 +126,9 @@ TEST(literal_set_searcher_test, sets_of_every_size_agree_with_a_plain_compare)
 TEST(literal_set_searcher_test, vector_boundaries_and_the_text_end)
 {
     const std::vector<std::string> strings = {"needle", "pin", "nail"};
-    // One string placed at each offset around 16 and 32, and ending exactly at the text end.
-    for (std::size_t at = 0; at < 70; ++at) {
+    // One string placed at each offset through two steps of the widest kernel (two vectors of
+    // 64), and ending exactly at the text end.
+    for (std::size_t at = 0; at < 200; at += (at < 70 ? 1 : 3)) {
         std::string text(at, '.');
         text += (at % 2) ? "pin" : "needle";
         expect_agrees(strings, text);
@@ -183,6 +193,10 @@ TEST(literal_set_searcher_test, nul_high_bit_and_overlapping_candidates)
         {{"aab", "abab", "bba"}, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaababababbbbbbbbbbbbbbbbbbbbba"},
         {{"ab", "abc", "b"}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxabc"}, // "abc" extends "ab", "b" overlaps
         {{"sherlock", "herlock", "lock"}, "sherloc sherlocX xsherlock"},
+        // No string has a high-bit byte: text bytes that share a low nibble with a string's
+        // byte ('a' 0x61, 0xe1; 'S' 0x53, 0xd3) must not pass, in either half of a step.
+        {{"abc", "Sherlock"}, std::string(60, '\xe1') + "\xe1" "bc\xd3herlock" + std::string(60, '\xd3') + "abc"
+                                   + std::string(70, '\xe1') + "Sherlock"},
     };
     for (const case_t& c : cases)
         expect_agrees(c.strings, c.text);

@@ -22,12 +22,17 @@ namespace re_detail {
 // per process. Tests run every level the machine has against each other.
 enum class vector_level {
     portable = 0, // one position at a time through byte tables
-    ssse3 = 1,    // sixteen candidates a step
-    avx2 = 2      // thirty-two candidates a step
+    ssse3 = 1,    // sixteen candidates a vector
+    avx2 = 2,     // thirty-two candidates a vector
+    avx512 = 3    // sixty-four candidates a vector (AVX-512BW); the literal-set kernels only
 };
 
-// The highest level this build and this processor support.
+// The highest level up to avx2 this build and this processor support: every vector scan has
+// code for each of those.
 TAVIX_REGEX_DECL vector_level best_vector_level() noexcept;
+// The highest level the literal-set kernels run here: avx512 where the processor has AVX-512BW
+// (and the system keeps its registers), else best_vector_level().
+TAVIX_REGEX_DECL vector_level best_fingerprint_level() noexcept;
 
 class literal_set_searcher {
 public:
@@ -56,7 +61,7 @@ public:
     // the last few, where a string could only begin cut short by the end, are left to the
     // caller. Reads nothing outside [first, last).
     const char* find(const char* first, const char* last) const { return find(first, last, m_level); }
-    // The same at a given level; a level above best_vector_level() runs as the best one.
+    // The same at a given level; a level above best_fingerprint_level() runs as the best one.
     TAVIX_REGEX_DECL const char* find(const char* first, const char* last, vector_level level) const;
 
 private:
@@ -67,7 +72,10 @@ private:
     void build_fingerprint();
     bool build_automaton();
 
-    friend struct fingerprint_kernels;
+    friend struct ssse3_kernel;
+    friend struct avx2_kernel;
+    friend struct avx512_kernel;
+    friend struct fingerprint_run;
 
     bool m_usable = false;
     bool m_use_automaton = false;
@@ -82,6 +90,7 @@ private:
     // nibble for the shuffles (m_low_nibble, m_high_nibble; the AND of both is a superset of
     // the per-byte mask).
     unsigned m_fingerprint_bytes = 0;
+    bool m_wide = false; // some string has a byte of 0x80 or above among its fingerprint bytes
     std::vector<unsigned> m_bucket_members[8];
     unsigned char m_byte_masks[3][256] = {};
     alignas(16) unsigned char m_low_nibble[3][16] = {};
