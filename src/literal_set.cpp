@@ -94,12 +94,18 @@ literal_set_searcher::literal_set_searcher(std::vector<std::string> strings)
 void literal_set_searcher::build_fingerprint()
 {
     m_fingerprint_bytes = static_cast<unsigned>(std::min<std::size_t>(m_min_length, 3));
+    m_word_verify = m_max_length >= 8;
     // Neighbours in sorted order share leading bytes, so contiguous runs make the buckets whose
     // fingerprints differ most.
     const std::size_t n = m_strings.size();
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned bucket = static_cast<unsigned>(i * 8 / n);
-        m_bucket_members[bucket].push_back(static_cast<unsigned>(i));
+        member m;
+        m.index = static_cast<unsigned>(i);
+        const std::size_t head = std::min<std::size_t>(m_strings[i].size(), 8);
+        std::memcpy(&m.head, m_strings[i].data(), head);
+        std::memset(&m.mask, 0xff, head);
+        m_bucket_members[bucket].push_back(m);
         for (unsigned j = 0; j < m_fingerprint_bytes; ++j) {
             const unsigned char c = static_cast<unsigned char>(m_strings[i][j]);
             m_wide = m_wide || c >= 0x80;
@@ -191,11 +197,24 @@ bool literal_set_searcher::build_automaton()
 // The first string of the buckets in mask that begins at p, which has room for every string.
 const char* literal_set_searcher::verify_bucket(const char* p, unsigned buckets) const
 {
+    std::uint64_t word = 0;
+    if (m_word_verify)
+        std::memcpy(&word, p, 8);
     while (buckets) {
         const unsigned b = static_cast<unsigned>(__builtin_ctz(buckets));
         buckets &= buckets - 1;
-        for (unsigned i : m_bucket_members[b]) {
-            const std::string& s = m_strings[i];
+        if (m_word_verify) {
+            for (const member& m : m_bucket_members[b]) {
+                if ((word & m.mask) != m.head)
+                    continue;
+                const std::string& s = m_strings[m.index];
+                if (s.size() <= 8 || std::memcmp(p + 8, s.data() + 8, s.size() - 8) == 0)
+                    return p;
+            }
+            continue;
+        }
+        for (const member& m : m_bucket_members[b]) {
+            const std::string& s = m_strings[m.index];
             if (std::memcmp(p, s.data(), s.size()) == 0)
                 return p;
         }

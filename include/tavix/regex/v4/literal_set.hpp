@@ -85,13 +85,21 @@ private:
     std::size_t m_max_length = 0;
 
     // Fingerprint search: each string is in one of eight buckets; m_bucket_members[b] lists
-    // the strings of bucket b. For each of the first m_fingerprint_bytes positions, a bit mask
+    // the strings of bucket b, each with its first bytes (up to eight) as a word and a mask of
+    // them, compared in one load where every candidate has eight bytes of room (m_word_verify:
+    // the longest string has eight or more). For each of the first m_fingerprint_bytes positions, a bit mask
     // of the buckets with a string whose byte there is c: per byte (m_byte_masks) and split by
     // nibble for the shuffles (m_low_nibble, m_high_nibble; the AND of both is a superset of
     // the per-byte mask).
     unsigned m_fingerprint_bytes = 0;
     bool m_wide = false; // some string has a byte of 0x80 or above among its fingerprint bytes
-    std::vector<unsigned> m_bucket_members[8];
+    struct member {
+        std::uint64_t head = 0;
+        std::uint64_t mask = 0;
+        unsigned index = 0;
+    };
+    std::vector<member> m_bucket_members[8];
+    bool m_word_verify = false;
     unsigned char m_byte_masks[3][256] = {};
     alignas(16) unsigned char m_low_nibble[3][16] = {};
     alignas(16) unsigned char m_high_nibble[3][16] = {};
