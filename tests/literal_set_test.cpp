@@ -193,6 +193,10 @@ TEST(literal_set_searcher_test, nul_high_bit_and_overlapping_candidates)
         {{"aab", "abab", "bba"}, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaababababbbbbbbbbbbbbbbbbbbbba"},
         {{"ab", "abc", "b"}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxabc"}, // "abc" extends "ab", "b" overlaps
         {{"sherlock", "herlock", "lock"}, "sherloc sherlocX xsherlock"},
+        // Eight bytes and more: the first eight compared as a word, the rest after it; near
+        // misses in either part and a NUL inside the word.
+        {{"sherlockian", "holmes"}, "sherlockiaX sherlocXian holmeZ sherlockian"},
+        {{std::string("ab\0cdefgh\0", 10), "xy"}, std::string("ab\0cdefgh\1ab\0cdefgX\0ab\0cdefgh\0", 30)},
         // No string has a high-bit byte: text bytes that share a low nibble with a string's
         // byte ('a' 0x61, 0xe1; 'S' 0x53, 0xd3) must not pass, in either half of a step.
         {{"abc", "Sherlock"}, std::string(60, '\xe1') + "\xe1" "bc\xd3herlock" + std::string(60, '\xd3') + "abc"
