@@ -326,4 +326,71 @@ TEST(literal_set_search_test, prefilters_on_and_off_agree)
     }
 }
 
+// Programs that are nothing but an alternation of literals take the match at a set candidate
+// without an attempt: each search here, with each flag that could bear on it, against the
+// matcher's own answer with the prefilters (and so that path) off. A chain of searches, each from
+// the end of the last, so that every candidate of the text is reached.
+TEST(literal_set_search_test, alternatives_taken_directly_agree_with_the_matcher)
+{
+    struct case_t {
+        const char* pattern;
+        syntax_option_type options;
+        std::string text;
+    };
+    const std::string prose = "It was Sherlock Holmes, and SHERLOCK said to Watson: Irene Adler, a dler Sherloc";
+    const std::vector<case_t> cases = {
+        {"Sherlock|Holmes|Watson|Irene|Adler", perl, prose},
+        {"Sherlock|Holmes|Watson|Irene|Adler", extended, prose},
+        // Members that extend each other: the first in order wins, or under POSIX rules the
+        // longest; the text cuts some short at its end.
+        {"ab|abc|abcd", perl, "abcd abc ab abcdx xabc abcd a abc"},
+        {"abcd|abc|ab", perl, "abcd abc ab abcdx xabc abcd a ab"},
+        {"ab|abc|abcd", extended, "abcd abc ab abcdx xabc abcd a abc"},
+        {"Sam|Samwise|wise", perl, "Samwise Samwis Samwise"},
+        {"Samwise|Sam|wise", perl, "Samwise Samwis Samwise"},
+        {"(?:foo|foo(?:bar|baz))|ba(?:r|z)", perl, "foobaz foobar fooba bar baz ba"},
+        {"foo|foobar|foobaz|bar|baz", extended, "foobaz foobar fooba bar baz ba"},
+        {"ab|cd|ab|abab", perl, "ababcdab"},
+        // NUL and high-bit bytes in the members and around them.
+        {"\\x00a|\\xff\\xfeb|a\\x00", perl, std::string("\0a\0\xff\xfe" "b\xff\xfe\0a\0", 12)},
+        // Overlapping candidates that fail before one that holds.
+        {"sherlock|herlock|lock", perl, "sherloc sherlocX xsherlock herlock lock"},
+        // Long members: past the eight bytes the verification compares as a word.
+        {"sherlockian|sherlock|holmesian", extended, "sherlockia sherlockian holmesia holmesian"},
+    };
+    const match_flag_type flag_sets[] = {
+        match_default, match_not_bol,    match_prev_avail, match_any,    match_all,
+        match_posix,   match_continuous, match_partial,    match_nosubs, match_not_null | match_not_initial_null,
+    };
+    for (const case_t& c : cases) {
+        const regex re(c.pattern, c.options);
+        ASSERT_NE(re.get_data().m_literal_alternatives, nullptr) << c.pattern;
+        for (match_flag_type flags : flag_sets) {
+            std::vector<std::pair<long, long>> with, without;
+            for (bool on : {true, false}) {
+                const prefilters_set prefilters(on);
+                auto& out = on ? with : without;
+                const char* const first = c.text.data();
+                const char* const last = first + c.text.size();
+                const char* at = first;
+                match_flag_type f = flags;
+                cmatch m;
+                while (at <= last && regex_search(at, last, m, re, f)) {
+                    out.emplace_back(m[0].first - first, m[0].second - first);
+                    at = m[0].second == m[0].first ? m[0].second + 1 : m[0].second;
+                    f = flags | match_prev_avail;
+                    if (out.size() > c.text.size() + 1)
+                        break;
+                }
+            }
+            EXPECT_EQ(with, without) << c.pattern << " flags " << std::hex << flags;
+        }
+    }
+    // Programs with anything besides literals and non-capturing groups keep the matcher.
+    for (const char* pattern : {"(ab|cd)", "ab|cd\\b", "(?i)ab|cd", "ab|c[de]", "ab|cd+", "(?=a)ab|cd"}) {
+        const regex re(pattern);
+        EXPECT_EQ(re.get_data().m_literal_alternatives, nullptr) << pattern;
+    }
+}
+
 } // namespace
