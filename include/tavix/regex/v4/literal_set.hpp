@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The literal-set prefilter: a fixed set of byte strings one of which every match of a program
 // begins with, and the search for the first place one of them begins. Small sets use a packed
-// fingerprint search over the first bytes of each string (sixteen or thirty-two candidates per
-// step where the processor has byte shuffles, a table per position elsewhere), then compare the
-// strings the fingerprint names; large sets use a multi-string automaton. Built once by the
+// fingerprint search over the first bytes of each string (two vectors of sixteen, thirty-two or
+// sixty-four candidates per step where the processor has byte shuffles, a table per position
+// elsewhere), then compare the strings the fingerprint names; large sets use a multi-string automaton. Built once by the
 // compiler, immutable after, read concurrently by any number of searches.
 #ifndef TAVIX_REGEX_V4_LITERAL_SET_HPP
 #define TAVIX_REGEX_V4_LITERAL_SET_HPP
