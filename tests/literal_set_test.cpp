@@ -370,7 +370,9 @@ TEST(literal_set_search_test, alternatives_taken_directly_agree_with_the_matcher
             for (bool on : {true, false}) {
                 const prefilters_set prefilters(on);
                 auto& out = on ? with : without;
-                const char* const first = c.text.data();
+                // One byte before the text, which match_prev_avail says may be read.
+                const std::string buffer = "S" + c.text;
+                const char* const first = buffer.data() + 1;
                 const char* const last = first + c.text.size();
                 const char* at = first;
                 match_flag_type f = flags;
