@@ -52,6 +52,15 @@ std::vector<vector_level> levels()
     return all;
 }
 
+// The literal-set kernels have one level more than the other vector scans.
+std::vector<vector_level> set_levels()
+{
+    std::vector<vector_level> all = levels();
+    if (re_detail::best_fingerprint_level() >= vector_level::avx512)
+        all.push_back(vector_level::avx512);
+    return all;
+}
+
 // Every start offset of a find over text, at every level, agrees with the reference. The text
 // is copied into a buffer of its exact size so that the sanitizers see any read past its end.
 void expect_agrees(const std::vector<std::string>& strings, const std::string& text)
@@ -62,7 +71,7 @@ void expect_agrees(const std::vector<std::string>& strings, const std::string& t
     std::copy(text.begin(), text.end(), buffer.get());
     const char* const first = buffer.get();
     const char* const last = first + text.size();
-    for (vector_level level : levels()) {
+    for (vector_level level : set_levels()) {
         for (std::size_t from = 0; from <= text.size(); ++from) {
             const char* got = set.find(first + from, last, level);
             ASSERT_EQ(static_cast<std::size_t>(got - first), reference(strings, text, from))
@@ -117,8 +126,9 @@ TEST(literal_set_searcher_test, sets_of_every_size_agree_with_a_plain_compare)
 TEST(literal_set_searcher_test, vector_boundaries_and_the_text_end)
 {
     const std::vector<std::string> strings = {"needle", "pin", "nail"};
-    // One string placed at each offset around 16 and 32, and ending exactly at the text end.
-    for (std::size_t at = 0; at < 70; ++at) {
+    // One string placed at each offset through two steps of the widest kernel (two vectors of
+    // 64), and ending exactly at the text end.
+    for (std::size_t at = 0; at < 200; at += (at < 70 ? 1 : 3)) {
         std::string text(at, '.');
         text += (at % 2) ? "pin" : "needle";
         expect_agrees(strings, text);
@@ -183,6 +193,14 @@ TEST(literal_set_searcher_test, nul_high_bit_and_overlapping_candidates)
         {{"aab", "abab", "bba"}, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaababababbbbbbbbbbbbbbbbbbbbba"},
         {{"ab", "abc", "b"}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxabc"}, // "abc" extends "ab", "b" overlaps
         {{"sherlock", "herlock", "lock"}, "sherloc sherlocX xsherlock"},
+        // Eight bytes and more: the first eight compared as a word, the rest after it; near
+        // misses in either part and a NUL inside the word.
+        {{"sherlockian", "holmes"}, "sherlockiaX sherlocXian holmeZ sherlockian"},
+        {{std::string("ab\0cdefgh\0", 10), "xy"}, std::string("ab\0cdefgh\1ab\0cdefgX\0ab\0cdefgh\0", 30)},
+        // No string has a high-bit byte: text bytes that share a low nibble with a string's
+        // byte ('a' 0x61, 0xe1; 'S' 0x53, 0xd3) must not pass, in either half of a step.
+        {{"abc", "Sherlock"}, std::string(60, '\xe1') + "\xe1" "bc\xd3herlock" + std::string(60, '\xd3') + "abc"
+                                   + std::string(70, '\xe1') + "Sherlock"},
     };
     for (const case_t& c : cases)
         expect_agrees(c.strings, c.text);
@@ -305,6 +323,75 @@ TEST(literal_set_search_test, prefilters_on_and_off_agree)
         }
         EXPECT_EQ(with, without) << c.pattern.substr(0, 40);
         EXPECT_FALSE(with.empty()) << c.pattern.substr(0, 40);
+    }
+}
+
+// Programs that are nothing but an alternation of literals take the match at a set candidate
+// without an attempt: each search here, with each flag that could bear on it, against the
+// matcher's own answer with the prefilters (and so that path) off. A chain of searches, each from
+// the end of the last, so that every candidate of the text is reached.
+TEST(literal_set_search_test, alternatives_taken_directly_agree_with_the_matcher)
+{
+    struct case_t {
+        const char* pattern;
+        syntax_option_type options;
+        std::string text;
+    };
+    const std::string prose = "It was Sherlock Holmes, and SHERLOCK said to Watson: Irene Adler, a dler Sherloc";
+    const std::vector<case_t> cases = {
+        {"Sherlock|Holmes|Watson|Irene|Adler", perl, prose},
+        {"Sherlock|Holmes|Watson|Irene|Adler", extended, prose},
+        // Members that extend each other: the first in order wins, or under POSIX rules the
+        // longest; the text cuts some short at its end.
+        {"ab|abc|abcd", perl, "abcd abc ab abcdx xabc abcd a abc"},
+        {"abcd|abc|ab", perl, "abcd abc ab abcdx xabc abcd a ab"},
+        {"ab|abc|abcd", extended, "abcd abc ab abcdx xabc abcd a abc"},
+        {"Sam|Samwise|wise", perl, "Samwise Samwis Samwise"},
+        {"Samwise|Sam|wise", perl, "Samwise Samwis Samwise"},
+        {"(?:foo|foo(?:bar|baz))|ba(?:r|z)", perl, "foobaz foobar fooba bar baz ba"},
+        {"foo|foobar|foobaz|bar|baz", extended, "foobaz foobar fooba bar baz ba"},
+        {"ab|cd|ab|abab", perl, "ababcdab"},
+        // NUL and high-bit bytes in the members and around them.
+        {"\\x00a|\\xff\\xfeb|a\\x00", perl, std::string("\0a\0\xff\xfe" "b\xff\xfe\0a\0", 12)},
+        // Overlapping candidates that fail before one that holds.
+        {"sherlock|herlock|lock", perl, "sherloc sherlocX xsherlock herlock lock"},
+        // Long members: past the eight bytes the verification compares as a word.
+        {"sherlockian|sherlock|holmesian", extended, "sherlockia sherlockian holmesia holmesian"},
+    };
+    const match_flag_type flag_sets[] = {
+        match_default, match_not_bol,    match_prev_avail, match_any,    match_all,
+        match_posix,   match_continuous, match_partial,    match_nosubs, match_not_null | match_not_initial_null,
+    };
+    for (const case_t& c : cases) {
+        const regex re(c.pattern, c.options);
+        ASSERT_NE(re.get_data().m_literal_alternatives, nullptr) << c.pattern;
+        for (match_flag_type flags : flag_sets) {
+            std::vector<std::pair<long, long>> with, without;
+            for (bool on : {true, false}) {
+                const prefilters_set prefilters(on);
+                auto& out = on ? with : without;
+                // One byte before the text, which match_prev_avail says may be read.
+                const std::string buffer = "S" + c.text;
+                const char* const first = buffer.data() + 1;
+                const char* const last = first + c.text.size();
+                const char* at = first;
+                match_flag_type f = flags;
+                cmatch m;
+                while (at <= last && regex_search(at, last, m, re, f)) {
+                    out.emplace_back(m[0].first - first, m[0].second - first);
+                    at = m[0].second == m[0].first ? m[0].second + 1 : m[0].second;
+                    f = flags | match_prev_avail;
+                    if (out.size() > c.text.size() + 1)
+                        break;
+                }
+            }
+            EXPECT_EQ(with, without) << c.pattern << " flags " << std::hex << flags;
+        }
+    }
+    // Programs with anything besides literals and non-capturing groups keep the matcher.
+    for (const char* pattern : {"(ab|cd)", "ab|cd\\b", "(?i)ab|cd", "ab|c[de]", "ab|cd+", "(?=a)ab|cd"}) {
+        const regex re(pattern);
+        EXPECT_EQ(re.get_data().m_literal_alternatives, nullptr) << pattern;
     }
 }
 

@@ -1091,6 +1091,56 @@ void basic_regex_creator<charT, traits>::make_scan_map()
     list_start_bytes(m_pdata->m_scan_map, m_pdata->m_scan_bytes, m_pdata->m_scan_byte_count);
 }
 
+// The alternatives of a program made of nothing but literals, alternations and non-capturing
+// groups, in the order the matcher tries them, appended to out: false (out then unspecified)
+// where some path from state holds anything else, is empty, or the bounds are reached.
+inline bool collect_literal_alternatives(const re_syntax_base* state, std::string& prefix, std::vector<std::string>& out,
+                                         std::size_t& steps, unsigned depth = 0)
+{
+    constexpr std::size_t step_limit = std::size_t(1) << 16;
+    constexpr unsigned depth_limit = 200; // nested alternatives, each a call frame
+    const std::size_t length_at_entry = prefix.size();
+    bool ok = true;
+    for (bool done = false; ok && !done;) {
+        if (++steps > step_limit || depth > depth_limit) {
+            ok = false;
+            break;
+        }
+        switch (state->type) {
+        case syntax_element_startmark:
+        case syntax_element_endmark:
+            ok = static_cast<const re_brace*>(state)->index == brace_noncapturing;
+            state = state->next.p;
+            break;
+        case syntax_element_jump:
+            state = static_cast<const re_jump*>(state)->alt.p;
+            break;
+        case syntax_element_alt:
+            ok = collect_literal_alternatives(first_branch(static_cast<const re_alt*>(state)), prefix, out, steps,
+                                              depth + 1);
+            state = second_branch(static_cast<const re_alt*>(state));
+            break;
+        case syntax_element_literal: {
+            const re_literal* lit = static_cast<const re_literal*>(state);
+            prefix.append(reinterpret_cast<const char*>(lit + 1), lit->length);
+            state = state->next.p;
+            break;
+        }
+        case syntax_element_match:
+            ok = !prefix.empty() && out.size() < literal_set_searcher::max_strings;
+            if (ok)
+                out.push_back(prefix);
+            done = true;
+            break;
+        default:
+            ok = false;
+            break;
+        }
+    }
+    prefix.resize(length_at_entry);
+    return ok;
+}
+
 // The literal-set prefilter: for a search that attempts every admitted position and whose
 // program does not begin with a literal (that one has its own scan), the strings one of which
 // every match must begin with, when each is at least two bytes long.
@@ -1098,6 +1148,7 @@ template <class charT, class traits>
 void basic_regex_creator<charT, traits>::build_literal_set()
 {
     m_pdata->m_literal_set.reset();
+    m_pdata->m_literal_alternatives.reset();
     if constexpr (std::is_same<charT, char>::value) {
         const re_syntax_base* first = m_pdata->m_first_state;
         if (m_pdata->m_restart_type != restart_any || first->type == syntax_element_literal)
@@ -1121,8 +1172,22 @@ void basic_regex_creator<charT, traits>::build_literal_set()
             && !expand_prefixes(walk.found, literal_set_searcher::max_strings, strings))
             return;
         std::unique_ptr<literal_set_searcher> set(new literal_set_searcher(std::move(strings)));
-        if (set->usable() && set->min_length() >= 2)
-            m_pdata->m_literal_set = std::move(set);
+        if (!set->usable() || set->min_length() < 2)
+            return;
+        m_pdata->m_literal_set = std::move(set);
+        // Case-sensitive throughout, with traits that translate no byte: a literal's characters
+        // are then the bytes it matches.
+        if (m_pdata->m_flags & regex_constants::icase)
+            return;
+        for (unsigned c = 0; c < 256; ++c) {
+            if (m_traits.translate(static_cast<char>(c), false) != static_cast<char>(c))
+                return;
+        }
+        std::vector<std::string> alternatives;
+        std::string path;
+        std::size_t steps = 0;
+        if (collect_literal_alternatives(first, path, alternatives, steps))
+            m_pdata->m_literal_alternatives.reset(new literal_alternatives(alternatives));
     } else if constexpr (re_detail::has_code_point_order<traits>::value && sizeof(charT) >= 4) {
         // Code points searched as UTF-8 bytes. A leading literal compared as it is has its own
         // scan; under icase it has none, and its case variants make a set.

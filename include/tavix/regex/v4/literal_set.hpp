@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The literal-set prefilter: a fixed set of byte strings one of which every match of a program
 // begins with, and the search for the first place one of them begins. Small sets use a packed
-// fingerprint search over the first bytes of each string (sixteen or thirty-two candidates per
-// step where the processor has byte shuffles, a table per position elsewhere), then compare the
-// strings the fingerprint names; large sets use a multi-string automaton. Built once by the
+// fingerprint search over the first bytes of each string (two vectors of sixteen, thirty-two or
+// sixty-four candidates per step where the processor has byte shuffles, a table per position
+// elsewhere), then compare the strings the fingerprint names; large sets use a multi-string automaton. Built once by the
 // compiler, immutable after, read concurrently by any number of searches.
 #ifndef TAVIX_REGEX_V4_LITERAL_SET_HPP
 #define TAVIX_REGEX_V4_LITERAL_SET_HPP
@@ -22,12 +22,17 @@ namespace re_detail {
 // per process. Tests run every level the machine has against each other.
 enum class vector_level {
     portable = 0, // one position at a time through byte tables
-    ssse3 = 1,    // sixteen candidates a step
-    avx2 = 2      // thirty-two candidates a step
+    ssse3 = 1,    // sixteen candidates a vector
+    avx2 = 2,     // thirty-two candidates a vector
+    avx512 = 3    // sixty-four candidates a vector (AVX-512BW); the literal-set kernels only
 };
 
-// The highest level this build and this processor support.
+// The highest level up to avx2 this build and this processor support: every vector scan has
+// code for each of those.
 TAVIX_REGEX_DECL vector_level best_vector_level() noexcept;
+// The highest level the literal-set kernels run here: avx512 where the processor has AVX-512BW
+// (and the system keeps its registers), else best_vector_level().
+TAVIX_REGEX_DECL vector_level best_fingerprint_level() noexcept;
 
 class literal_set_searcher {
 public:
@@ -56,7 +61,7 @@ public:
     // the last few, where a string could only begin cut short by the end, are left to the
     // caller. Reads nothing outside [first, last).
     const char* find(const char* first, const char* last) const { return find(first, last, m_level); }
-    // The same at a given level; a level above best_vector_level() runs as the best one.
+    // The same at a given level; a level above best_fingerprint_level() runs as the best one.
     TAVIX_REGEX_DECL const char* find(const char* first, const char* last, vector_level level) const;
 
 private:
@@ -67,7 +72,10 @@ private:
     void build_fingerprint();
     bool build_automaton();
 
-    friend struct fingerprint_kernels;
+    friend struct ssse3_kernel;
+    friend struct avx2_kernel;
+    friend struct avx512_kernel;
+    friend struct fingerprint_run;
 
     bool m_usable = false;
     bool m_use_automaton = false;
@@ -77,12 +85,21 @@ private:
     std::size_t m_max_length = 0;
 
     // Fingerprint search: each string is in one of eight buckets; m_bucket_members[b] lists
-    // the strings of bucket b. For each of the first m_fingerprint_bytes positions, a bit mask
+    // the strings of bucket b, each with its first bytes (up to eight) as a word and a mask of
+    // them, compared in one load where every candidate has eight bytes of room (m_word_verify:
+    // the longest string has eight or more). For each of the first m_fingerprint_bytes positions, a bit mask
     // of the buckets with a string whose byte there is c: per byte (m_byte_masks) and split by
     // nibble for the shuffles (m_low_nibble, m_high_nibble; the AND of both is a superset of
     // the per-byte mask).
     unsigned m_fingerprint_bytes = 0;
-    std::vector<unsigned> m_bucket_members[8];
+    bool m_wide = false; // some string has a byte of 0x80 or above among its fingerprint bytes
+    struct member {
+        std::uint64_t head = 0;
+        std::uint64_t mask = 0;
+        unsigned index = 0;
+    };
+    std::vector<member> m_bucket_members[8];
+    bool m_word_verify = false;
     unsigned char m_byte_masks[3][256] = {};
     alignas(16) unsigned char m_low_nibble[3][16] = {};
     alignas(16) unsigned char m_high_nibble[3][16] = {};

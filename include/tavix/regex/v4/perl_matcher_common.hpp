@@ -574,6 +574,17 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
     const inner_literal_prefilter& inner = re.get_data().m_inner_literal;
     const bool inner_scan = prefilter && inner.usable && !(m_match_flags & regex_constants::match_partial);
     BidiIterator inner_window = position; // attempts before it are settled by the literal found last
+    // A program that is nothing but an alternation of literals: the match at a place the set
+    // search finds is the alternative the matcher would choose there, taken without an attempt.
+    // Not for searches that ask more of a match than where it begins and ends (partial, to the
+    // end of the text, repeat captures, anchored); nothing else in the flags bears on a program
+    // without assertions.
+    const literal_alternatives* direct = nullptr;
+    if constexpr (std::is_same<BidiIterator, const char*>::value) {
+        using namespace regex_constants;
+        if (literal_set && !(m_match_flags & (match_partial | match_all | match_extra | match_continuous)))
+            direct = re.get_data().m_literal_alternatives.get();
+    }
     std::optional<dfa_cache_lease> anchored; // for the whole search: a lease per attempt costs a lock
     dfa_mode anchored_mode;
     if constexpr (automaton_reads<BidiIterator>()) {
@@ -611,6 +622,19 @@ bool perl_matcher<BidiIterator, Allocator, traits>::find_restart_any()
             // Inside a word: the leading word boundary fails up to the word's end.
             while (position != last && is_word(*position))
                 ++position;
+            continue;
+        }
+        if (direct) {
+            if constexpr (std::is_same<BidiIterator, const char*>::value) {
+                // Under POSIX rules the longest, unless match_any takes the first one found,
+                // which is the first in order.
+                using namespace regex_constants;
+                const bool longest = (m_match_flags & (match_posix | match_any)) == match_posix;
+                const std::size_t length = direct->match_at(position, last, longest);
+                if (length != 0)
+                    return report_located_match(position, position + length);
+            }
+            ++position;
             continue;
         }
         if (anchored ? attempt_with_automaton(anchored->cache(), anchored_mode) : match_prefix())

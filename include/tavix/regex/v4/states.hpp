@@ -20,6 +20,7 @@
 #include <tavix/regex/v4/group_names.hpp>
 #include <tavix/regex/v4/inner_literal.hpp>
 #include <tavix/regex/v4/literal_search.hpp>
+#include <tavix/regex/v4/literal_alternatives.hpp>
 #include <tavix/regex/v4/literal_set.hpp>
 #include <tavix/regex/v4/regbase.hpp>
 #include <tavix/regex/v4/regex_raw_buffer.hpp>
@@ -652,6 +653,9 @@ struct regex_data {
     // Narrow programs whose every match begins with one of a few literal strings, when the
     // first state is not itself a literal: the set search for them. Null when there is none.
     std::unique_ptr<const literal_set_searcher> m_literal_set;
+    // Where the program is nothing but an alternation of literals and has that set: the
+    // alternatives, for the match at a place the set search finds. Null otherwise.
+    std::unique_ptr<const literal_alternatives> m_literal_alternatives;
     // Narrow programs that begin with a word boundary and whose scan map admits only word
     // characters: a match can only begin where a word does.
     bool m_word_start_only = false;
