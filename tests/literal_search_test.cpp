@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "prefilter_switch.hpp"
+#include "vector_levels.hpp"
 
 namespace {
 
@@ -24,16 +25,6 @@ using namespace tavix;
 using namespace tavix::regex_constants;
 using re_detail::icase_literal_prefilter;
 using re_detail::vector_level;
-
-std::vector<vector_level> levels()
-{
-    std::vector<vector_level> all = {vector_level::portable};
-    if (re_detail::best_vector_level() >= vector_level::ssse3)
-        all.push_back(vector_level::ssse3);
-    if (re_detail::best_vector_level() >= vector_level::avx2)
-        all.push_back(vector_level::avx2);
-    return all;
-}
 
 // A byte fold as a table: ASCII lower-casing, plus pairs (from, to) folded as a locale might,
 // to reach the scan's other forms: letters beyond ASCII whose cases differ in 0x20, and cases
@@ -88,7 +79,7 @@ protected:
             else
                 next[p] = re_detail::folded_equal(first + p, f.data(), len, fold) ? p : next[p + 1];
         }
-        for (vector_level level : levels()) {
+        for (vector_level level : supported_vector_levels()) {
             for (std::size_t from = 0; from <= text.size(); ++from) {
                 const char* got = re_detail::scan_icase_literal(first + from, last, pf, f.data(), fold, level);
                 ASSERT_EQ(static_cast<std::size_t>(got - first), next[from])

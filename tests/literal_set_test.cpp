@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "prefilter_switch.hpp"
+#include "vector_levels.hpp"
 
 namespace {
 
@@ -42,20 +43,10 @@ std::size_t reference(const std::vector<std::string>& strings, const std::string
     return limit;
 }
 
-std::vector<vector_level> levels()
-{
-    std::vector<vector_level> all = {vector_level::portable};
-    if (re_detail::best_vector_level() >= vector_level::ssse3)
-        all.push_back(vector_level::ssse3);
-    if (re_detail::best_vector_level() >= vector_level::avx2)
-        all.push_back(vector_level::avx2);
-    return all;
-}
-
 // The literal-set kernels have one level more than the other vector scans.
 std::vector<vector_level> set_levels()
 {
-    std::vector<vector_level> all = levels();
+    std::vector<vector_level> all = supported_vector_levels();
     if (re_detail::best_fingerprint_level() >= vector_level::avx512)
         all.push_back(vector_level::avx512);
     return all;
@@ -169,7 +160,7 @@ TEST(icase_literal_scan_test, pair_scan_agrees_at_every_level)
             const char* expected = from;
             while (expected != end && !pair_at(expected))
                 ++expected;
-            for (vector_level level : levels())
+            for (vector_level level : supported_vector_levels())
                 EXPECT_EQ(re_detail::next_icase_pair_candidate(from, end, pf, level) - first, expected - first)
                     << "at " << at << " from " << (from - first) << " level " << int(level);
             const char* found = from;
